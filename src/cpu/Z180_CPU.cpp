@@ -1,0 +1,207 @@
+// Construction, reset, the instruction cycle, interrupt acceptance and the
+// snapshots of TZ180Cpu.
+#include "Z180_CPU.h"
+
+#include "Z180_CPU_Inline.h"
+
+TZ180Cpu::TZ180Cpu(TSystemMemory& memory_, TSystemInOut& inOut_) : memory(memory_), inOut(inOut_) {}
+
+void TZ180Cpu::reset() {
+  I = 0;
+  R = 0;
+  PC = 0;
+  SP = 0;
+  IFF1 = IFF2 = false;
+  interruptMode = 0;
+  haltRequest = halted = false;
+  sleepRequest = sleeping = false;
+  dmaBurst = false;
+  prt0Request = prt1Request = false;
+  dma0Request = dma1Request = false;
+  asci0Request = asci1Request = false;
+
+  // Reset values of the internal registers. The derived values (frame bits,
+  // clocks per bit, wait cycles), the serial shift registers and counters,
+  // the prescaler and the timer latches keep what they had.
+  CNTLA[0] = CNTLA[1] = 0x08;
+  CNTLB[0] = CNTLB[1] = 0x07;
+  STAT[0] = STAT[1] = 0x02;
+  TDR[0] = TDR[1] = 0x00;
+  RDR[0] = RDR[1] = 0x00;
+  CNTR = 0x0F;
+  TRD = 0x00;
+  TMDR[0] = TMDR[1] = 0xFFFF;
+  RLDR[0] = RLDR[1] = 0xFFFF;
+  TCR = 0x00;
+  FRC = 0xFF;
+  SAR0 = DAR0 = MAR1 = 0;
+  IAR1 = 0;
+  BCR0 = BCR1 = 0;
+  DSTAT = 0x32;
+  DMODE = 0xC1;
+  DCNTL = 0xF0;
+  IL = 0x00;
+  ITC = 0x01;
+  RCR = 0xFC;
+  CBR = 0x00;
+  BBR = 0x00;
+  CBAR = 0xF0;
+  OMCR = 0xFF;
+  ICR = 0x1F;
+}
+
+void TZ180Cpu::step(uint32_t count) {
+  while (count-- != 0) {
+    // 1. Execute one instruction, or idle one clock.
+    if (halted || sleeping || (dmaBurst && dmaHoldsProcessor())) {
+      machineCycles = 1;
+      clockCycles = 1;
+    } else {
+      waitCycles = 0;
+      executeInstruction();
+      clockCycles += waitCycles;
+    }
+
+    // 2. The DMA controller's turn.
+    if (!sleeping && (DSTAT & 0x01)) dmaTurn();
+
+    // 3. Clock the serial channels, the timers and FRC.
+    clockPeripherals(clockCycles);
+    clockCycles = 0;
+
+    // 4. At most one interrupt.
+    if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
+      acceptInterrupt();
+
+    // 5. End of step.
+    halted = haltRequest;
+    sleeping = sleepRequest;
+  }
+}
+
+void TZ180Cpu::acceptInterrupt() {
+  uint8_t vector;
+  bool endsSleep = true;
+  if (prt0Request) {
+    prt0Request = false;
+    vector = 0x04;
+  } else if (prt1Request) {
+    prt1Request = false;
+    vector = 0x06;
+  } else if (dma0Request) {
+    dma0Request = false;
+    vector = 0x08;
+    endsSleep = false;
+  } else if (dma1Request) {
+    dma1Request = false;
+    vector = 0x0A;
+    endsSleep = false;
+  } else if (asci0Request) {
+    asci0Request = false;
+    vector = 0x0E;
+  } else {
+    asci1Request = false;
+    vector = 0x10;
+  }
+
+  IFF1 = IFF2 = false;
+  haltRequest = false;
+  if (endsSleep) sleepRequest = false;
+  pushWord(PC);
+  const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
+  const uint8_t lo = readMem(address);
+  PC = uint16_t(lo | (readMem(uint16_t(address + 1)) << 8));
+  // Acceptance charges no clock cycles; its wait cycles are discarded when
+  // the next instruction starts.
+}
+
+void TZ180Cpu::pushWord(uint16_t value) { push(value); }
+
+void TZ180Cpu::undefinedOpcodeTrap(bool ufo) {
+  ITC = uint8_t((ITC & 0x3F) | 0x80 | (ufo ? 0x40 : 0x00));
+  push(PC);
+  PC = 0x0000;
+  if (ufo)
+    setCycles(6, 18);
+  else
+    setCycles(4, 12);
+}
+
+void TZ180Cpu::clockPeripherals(uint32_t cycles) {
+  elapsedClocks += cycles;
+  FRC = uint8_t(FRC - cycles);
+  if ((CNTLA[0] | CNTLA[1]) & 0x60) asciClock(cycles);
+  if (TCR & 0x03) prtClock(cycles);
+}
+
+uint8_t TZ180Cpu::frameBitsFor(uint8_t cntla) {
+  static constexpr uint8_t kFrameBits[8] = {9, 10, 10, 11, 10, 11, 11, 12};
+  return kFrameBits[cntla & 7];
+}
+
+uint32_t TZ180Cpu::clocksPerBitFor(uint8_t cntlb) {
+  const uint32_t ss = cntlb & 7;
+  if (ss == 7) return 0;
+  return ((cntlb & 0x20) ? 30u : 10u) * ((cntlb & 0x08) ? 64u : 16u) * (1u << ss);
+}
+
+bool TZ180Cpu::burstFor(uint8_t dmode) { return (dmode & 0x02) && (dmode & 0x3C) != 0x3C; }
+
+void TZ180Cpu::recomputeWaitCycles() {
+  static constexpr uint8_t kIoWait[4] = {0, 2, 3, 4};
+  memoryWaitCycles = DCNTL >> 6;
+  ioWaitCycles = kIoWait[(DCNTL >> 4) & 3];
+}
+
+bool TZ180Cpu::dmaHoldsProcessor() const {
+  if (!dmaBurst || (DSTAT & 0x41) != 0x41) return false;
+  const unsigned dm = (DMODE >> 4) & 3, sm = (DMODE >> 2) & 3;
+  // Memory-to-memory combinations: destination 00/01 with source 00/01/10,
+  // destination 10 with source 00/01.
+  return sm != 3 && dm != 3 && !(dm == 2 && sm == 2);
+}
+
+TCoreSnapshot TZ180Cpu::coreSnapshot() const {
+  TCoreSnapshot s{};
+  s.A = AF.b.h;
+  s.F = AF.b.l;
+  s.B = BC.b.h;
+  s.C = BC.b.l;
+  s.D = DE.b.h;
+  s.E = DE.b.l;
+  s.H = HL.b.h;
+  s.L = HL.b.l;
+  s.BC = BC.w;
+  s.DE = DE.w;
+  s.HL = HL.w;
+  s.A_ = AF_.b.h;
+  s.F_ = AF_.b.l;
+  s.B_ = BC_.b.h;
+  s.C_ = BC_.b.l;
+  s.D_ = DE_.b.h;
+  s.E_ = DE_.b.l;
+  s.H_ = HL_.b.h;
+  s.L_ = HL_.b.l;
+  s.BC_ = BC_.w;
+  s.DE_ = DE_.w;
+  s.HL_ = HL_.w;
+  s.I = I;
+  s.R = R;
+  s.IX = IX;
+  s.IY = IY;
+  s.SP = SP;
+  s.PC = PC;
+  s.IFF1 = IFF1;
+  s.IFF2 = IFF2;
+  auto at = [this](uint16_t logical) { return memory.readByte(translateAddress(logical)); };
+  s.atBC = at(BC.w);
+  s.atDE = at(DE.w);
+  s.atHL = at(HL.w);
+  s.atBC_ = at(BC_.w);
+  s.atDE_ = at(DE_.w);
+  s.atHL_ = at(HL_.w);
+  s.atSP = at(SP);
+  s.atPC = at(PC);
+  s.physicalPC = translateAddress(PC);
+  return s;
+}
