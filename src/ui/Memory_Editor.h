@@ -6,8 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QStatusBar;
 class TMachine;
 class TSystemSettings;
+class TMemoryGrid;
 
 class TMemoryEditor : public QWidget {
   Q_OBJECT
@@ -20,7 +26,32 @@ class TMemoryEditor : public QWidget {
   // Row count from the RAM size, status texts.
   void refreshMemoryLayout();
 
+  // Opens the edit box over the grid's current cell (as a double-click does).
+  void editCurrentCell(const QString& typed = QString());
+  // Ends editing as Enter does: writes the box's value at the current cell.
+  void finishEditing();
+
+  TMemoryGrid* grid() const { return grid_; }
+  QLineEdit* editBox() const { return edit_; }
+  QString statusText(int panel) const;
+  // How an error reaches the user; a message box unless replaced (tests).
+  void setErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void placeEditBox();
+
   TMachine& machine_;
   TSystemSettings& settings_;
+  TMemoryGrid* grid_;
+  QLineEdit* edit_;
+  QStatusBar* statusBar_;
+  QLabel* ramLabel_;
+  QLabel* romLabel_;
+  std::function<void(const QString&)> report_;
+  bool reporting_ = false;
 };
