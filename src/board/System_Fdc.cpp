@@ -293,6 +293,8 @@ void TSystemFdc::startSectorTransfer() {
   }
   transferOffset = offset;
   transferLimit = current.imageSize;
+  transferSectorBytes = current.sectorBytes;
+  transferSectors = current.sectors;
   byteCount = 0;
   setDrq();
   lampOn(transferLamp);
@@ -308,12 +310,12 @@ void TSystemFdc::reportRecordNotFound() {
 
 void TSystemFdc::byteTransferred() {
   ++byteCount;
-  const int sectorBytes = current.sectorBytes;
+  const int sectorBytes = transferSectorBytes;
   if (byteCount < sectorBytes) {
     setDrq();
     return;
   }
-  if (multiSector && int(sector) < current.sectors) {
+  if (multiSector && int(sector) < transferSectors) {
     // The next sector follows directly in the file; it must lie wholly
     // inside the image like the first one.
     const uint64_t next = transferOffset + uint64_t(sectorBytes);

@@ -25,7 +25,8 @@
 // Image files are raw sectors; every track holds room for both sides, also on
 // a one-sided drive:
 //   offset = t * (2 * sectors * sectorBytes) + (h * sectors + s - 1) * sectorBytes
-// A transfer keeps the image open from its first to its last byte; written
+// A transfer keeps the image open from its first to its last byte, and the
+// geometry it started with, whatever drive is selected meanwhile; written
 // bytes are flushed one by one, so nothing is lost if the emulator dies
 // mid-sector. Writing never extends the image.
 //
@@ -203,5 +204,9 @@ class TSystemFdc {
   std::string transferPath;     // the path transferFile was opened from
   uint64_t transferOffset = 0;  // where the sector being transferred starts
   uint64_t transferLimit = 0;   // image size when the transfer started
+  // The geometry of the drive the transfer started on: selecting the other
+  // drive mid-transfer must not change the sector size or the last sector.
+  int32_t transferSectorBytes = 0;
+  int32_t transferSectors = 0;
   std::optional<TFileError> pendingError;
 };

@@ -502,6 +502,60 @@ TEST_F(FdcImageTest, NewImageReachesTheSelectedDriveOnlyOnReselection) {
   EXPECT_EQ(fdc.drive(0).imageSize, FullImage / 2);
 }
 
+// A transfer keeps the geometry and image it started with: selecting the
+// other drive mid-transfer (drive 0: 9 x 512, drive 1: 18 x 128) changes
+// neither the sector size nor the last sector of a multi-sector run.
+TEST_F(FdcImageTest, DriveSelectedMidTransferLeavesTheTransferAlone) {
+  fdc.setSectors(1, 18);
+  fdc.setSectorBytes(1, 128);
+  const std::string paths[2] = {makeImage("big.img", FullImage), makeImage("small.img", 80ull * 2 * 18 * 128)};
+  ASSERT_TRUE(fdc.setImageFile(0, paths[0]));
+  ASSERT_TRUE(fdc.setImageFile(1, paths[1]));
+  struct TCase {
+    const char* name;
+    int drive;
+    uint8_t command, sector;
+    uint64_t sectorBytes, bytes;
+  };
+  const TCase cases[] = {
+      {"write 128-byte sector", 1, 0xA0, 1, 128, 128},
+      {"read 128-byte sector", 1, 0x80, 1, 128, 128},
+      {"write 512-byte sector", 0, 0xA0, 2, 512, 512},
+      {"read 512-byte sector", 0, 0x80, 2, 512, 512},
+      {"multi-sector write to sector 18", 1, 0xB0, 8, 128, 11 * 128},
+      {"multi-sector read to sector 18", 1, 0x90, 8, 128, 11 * 128},
+      {"multi-sector write to sector 9", 0, 0xB0, 8, 512, 2 * 512},
+  };
+  uint8_t value = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> expected[2] = {fileBytes(paths[0]), fileBytes(paths[1])};
+    select(c.drive);
+    startTransfer(c.command, 3, c.sector);
+    const bool write = (c.command & 0x20) != 0;
+    const uint64_t offset = 3 * 2 * (c.drive == 0 ? 9 * 512 : 18 * 128) + (c.sector - 1) * c.sectorBytes;
+    std::vector<uint8_t> got;
+    for (uint64_t i = 0; i < c.bytes; ++i) {
+      if (i == 10) select(1 - c.drive);
+      ASSERT_TRUE(drq()) << "byte " << i;
+      if (write) {
+        value = uint8_t(value * 5 + 3);
+        fdc.writeData(value);
+        expected[c.drive][offset + i] = value;
+      } else {
+        got.push_back(fdc.readData());
+      }
+    }
+    expectCleanEnd();
+    if (!write) {
+      EXPECT_EQ(got, slice(expected[c.drive], offset, c.bytes));
+    }
+    EXPECT_EQ(fdc.readSectorRegister(), c.sector + c.bytes / c.sectorBytes - 1);
+    EXPECT_EQ(fileBytes(paths[0]), expected[0]);
+    EXPECT_EQ(fileBytes(paths[1]), expected[1]);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Lamps
 
