@@ -24,12 +24,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +44,7 @@ struct TOptions {
   std::string rom, romSize, ramSize, load, fdd0, fdd1;
   std::vector<std::string> inputs;
   std::string inputFile;
-  uint64_t stepLimit = 0;
+  std::string stepsText;
   std::optional<uint64_t> steps;  // set when --steps was given
   bool untilHalt = false;
   bool realtime = false;
@@ -66,21 +62,6 @@ int fail(const std::string& message) {
 bool isRomSizeText(const std::string& t) { return t == "4KB" || t == "8KB" || t == "16KB" || t == "32KB"; }
 bool isRamSizeText(const std::string& t) {
   return t == "64KB" || t == "128KB" || t == "256KB" || t == "512KB" || t == "1024KB";
-}
-
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::string& error) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open file");
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot read file";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 std::string hex4(uint16_t v) {
@@ -128,11 +109,12 @@ bool consoleBusy(const TZ180Cpu& cpu) {
 
 int main(int argc, char** argv) {
   TOptions o;
-  CLI::App app{"Runs the Tessaline Z180 board without a window. The machine is built from \"Quorvex.xml\" in "
-               "the working directory (never written), then the options apply. Bytes the program sends to "
-               "the console appear on standard output. Exit codes: 0 stopped as asked, 3 --steps ran out while "
-               "--until-halt was waiting, 2 bad arguments or unusable files.",
-               "tessaline-run"};
+  CLI::App app{
+      "Runs the Tessaline Z180 board without a window. The machine is built from \"Quorvex.xml\" in "
+      "the working directory (never written), then the options apply. Bytes the program sends to "
+      "the console appear on standard output. Exit codes: 0 stopped as asked, 3 --steps ran out while "
+      "--until-halt was waiting, 2 bad arguments or unusable files.",
+      "tessaline-run"};
   app.option_defaults()->always_capture_default(false);
   app.add_option("--rom", o.rom, "Boot ROM image (raw bytes); loads it and switches the boot ROM on")
       ->type_name("FILE");
@@ -145,7 +127,10 @@ int main(int argc, char** argv) {
   app.add_option("--input", o.inputs, "Bytes typed at the start, with C escapes (\\r \\n \\e \\xNN ...)")
       ->type_name("TEXT");
   app.add_option("--input-file", o.inputFile, "File whose bytes are typed at the start")->type_name("FILE");
-  CLI::Option* stepsOption = app.add_option("--steps", o.stepLimit, "Stop after N steps")->type_name("N");
+  // Taken as text and checked here: a number type would take "-1" as the
+  // largest count and an empty text as 0.
+  CLI::Option* stepsOption =
+      app.add_option("--steps", o.stepsText, "Stop after N steps (without it, run until stopped)")->type_name("N");
   app.add_flag("--until-halt", o.untilHalt,
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
                "shifted out its last character)");
@@ -166,7 +151,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }
-  if (stepsOption->count() > 0) o.steps = o.stepLimit;
+  if (stepsOption->count() > 0) {
+    o.steps = runner::parseCount(o.stepsText);
+    if (!o.steps) return fail("--steps: not a count of steps (0 to 2^64-1): '" + o.stepsText + "'");
+  }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
   if (!o.ramSize.empty() && !isRamSizeText(o.ramSize)) return fail("--ram-size: not a RAM size: " + o.ramSize);
@@ -184,8 +172,8 @@ int main(int argc, char** argv) {
   }
   if (!o.inputFile.empty()) {
     std::string error;
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(o.inputFile, error);
-    if (!bytes) return fail(error);
+    std::optional<std::vector<uint8_t>> bytes = runner::readInputFile(o.inputFile, runner::InputFileLimit, error);
+    if (!bytes) return fail("--input-file: " + error);
     typed.insert(typed.end(), bytes->begin(), bytes->end());
   }
 
