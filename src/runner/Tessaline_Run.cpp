@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
   TMachine machine(clock);
   const std::vector<TFileError> configErrors = machine.configure(settings);
   if (!configErrors.empty()) return fail(configErrors.front().what());
+  for (const std::string& w : machine.warnings()) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
 
   // The options, on top.
   try {

@@ -77,6 +77,8 @@ const TOffsetCase offsetCases[] = {
     {"two-sided 40 x 15 x 256, side 1", 2, 40, 15, 256, true, 39, 15, 39 * 2 * 15 * 256 + 29 * 256},
     {"two-sided 80 x 8 x 512, side 1", 2, 80, 8, 512, true, 2, 8, 2 * 8192 + 15 * 512},
     {"two-sided 80 x 18 x 512, side 1", 2, 80, 18, 512, true, 79, 18, 79ull * 18432 + 35 * 512},
+    {"10 sectors, not in the dialog's list", 2, 80, 10, 512, true, 2, 10, 2 * 10240 + 19 * 512},
+    {"1024-byte sectors, not in the dialog's list", 2, 80, 5, 1024, false, 3, 5, 3 * 10240 + 4 * 1024},
 };
 
 TEST_F(FdcImageTest, ReadSectorFromItsOffset) {
