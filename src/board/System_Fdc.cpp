@@ -290,6 +290,7 @@ void TSystemFdc::startSectorTransfer() {
     return;
   }
   transferOffset = offset;
+  transferSideStart = sectorOffset(current, track, side, 1);
   transferLimit = current.imageSize;
   transferSectorBytes = current.sectorBytes;
   transferSectors = current.sectors;
@@ -313,13 +314,19 @@ void TSystemFdc::byteTransferred() {
     setDrq();
     return;
   }
-  if (multiSector && int(sector) < transferSectors) {
-    // The next sector follows directly in the file; it must lie wholly
-    // inside the image like the first one.
-    const uint64_t next = transferOffset + uint64_t(sectorBytes);
+  if (multiSector && int(sector) < transferSectors && sector < 0xFF) {
+    // The next sector is the one after the sector register's value, on the
+    // track side the transfer started on: directly behind this one in the
+    // file unless the program rewrote the register meanwhile. It must lie
+    // wholly inside the image like the first one.
     ++sector;
+    const uint64_t next = transferSideStart + uint64_t(sector - 1) * uint64_t(sectorBytes);
     if (next + uint64_t(sectorBytes) > transferLimit) {
       endTransfer(StatusSeekError);
+      return;
+    }
+    if (next != transferOffset + uint64_t(sectorBytes) && std::fseek(transferFile, long(next), SEEK_SET) != 0) {
+      endTransfer(StatusCrcError);
       return;
     }
     transferOffset = next;

@@ -26,7 +26,9 @@
 // a one-sided drive:
 //   offset = t * (2 * sectors * sectorBytes) + (h * sectors + s - 1) * sectorBytes
 // A transfer keeps the image open from its first to its last byte, and the
-// geometry it started with, whatever drive is selected meanwhile; written
+// geometry, track and side it started with, whatever drive is selected
+// meanwhile; a multi-sector transfer moves on to the sector after the one
+// the sector register names, so it never leaves its track side. Written
 // bytes are flushed one by one, so nothing is lost if the emulator dies
 // mid-sector. Writing never extends the image.
 //
@@ -211,10 +213,11 @@ class TSystemFdc {
   TFloppyDriveData current;
 
   std::FILE* transferFile = nullptr;
-  char transferBuffer[4096];    // the read stream's buffer, so reading does not allocate
-  std::string transferPath;     // the path transferFile was opened from
-  uint64_t transferOffset = 0;  // where the sector being transferred starts
-  uint64_t transferLimit = 0;   // image size when the transfer started
+  char transferBuffer[4096];       // the read stream's buffer, so reading does not allocate
+  std::string transferPath;        // the path transferFile was opened from
+  uint64_t transferOffset = 0;     // where the sector being transferred starts
+  uint64_t transferSideStart = 0;  // where sector 1 of the transfer's track side starts
+  uint64_t transferLimit = 0;      // image size when the transfer started
   // The geometry of the drive the transfer started on: selecting the other
   // drive mid-transfer must not change the sector size or the last sector.
   int32_t transferSectorBytes = 0;

@@ -558,6 +558,46 @@ TEST_F(FdcImageTest, DriveSelectedMidTransferLeavesTheTransferAlone) {
   }
 }
 
+// A multi-sector transfer moves on to the sector the sector register names
+// on the track side it started on. Rewriting the register mid-sector (to 7
+// while sector 9 of side 0 is written) makes it continue with sector 8 and
+// then 9 again; it never runs on into side 1 or the next track.
+TEST_F(FdcImageTest, MultiSectorTransferStaysOnItsTrackSide) {
+  const std::string path = attachDefault();
+  const std::vector<uint8_t> original = fileBytes(path);
+  const uint64_t track = 3 * 9216;
+  const uint64_t sector8 = track + 7 * 512, sector9 = track + 8 * 512;
+
+  // Write: sector 9, then 8, then 9 once more.
+  std::vector<uint8_t> expected = original;
+  startTransfer(0xB0, 3, 9);
+  for (int i = 0; i < 3 * 512; ++i) {
+    if (i == 1) fdc.writeSectorRegister(7);
+    ASSERT_TRUE(drq()) << "byte " << i;
+    fdc.writeData(uint8_t(i / 512 + 1));
+    expected[(i < 512 || i >= 1024 ? sector9 : sector8) + uint64_t(i % 512)] = uint8_t(i / 512 + 1);
+  }
+  expectCleanEnd();
+  EXPECT_EQ(fdc.readSectorRegister(), 9);
+  EXPECT_EQ(fileBytes(path), expected);
+
+  // Read: the same walk delivers sector 9, 8 and 9.
+  startTransfer(0x90, 3, 9);
+  std::vector<uint8_t> got;
+  for (int i = 0; i < 3 * 512; ++i) {
+    if (i == 1) fdc.writeSectorRegister(7);
+    ASSERT_TRUE(drq()) << "byte " << i;
+    got.push_back(fdc.readData());
+  }
+  expectCleanEnd();
+  std::vector<uint8_t> walk = slice(expected, sector9, 512);
+  for (uint64_t from : {sector8, sector9}) {
+    const std::vector<uint8_t> part = slice(expected, from, 512);
+    walk.insert(walk.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(got, walk);
+}
+
 // ---------------------------------------------------------------------------
 // Lamps
 
