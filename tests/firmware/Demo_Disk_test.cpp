@@ -122,7 +122,8 @@ TEST_F(DemoDisk, EscReturnsToAWorkingMonitorOnAClearScreen) {
   EXPECT_TRUE(board->runUntil("generation 0  cells 36"));
 }
 
-// The headless session of run.sh, through the runner as a process.
+// A scripted session like the one run.sh shows without a display, through
+// the runner as a process.
 TEST(DemoDiskRunner, ScriptedSessionBootsTheDemoAndComesBack) {
   char pattern[] = "/tmp/tess-demo-run-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
