@@ -116,20 +116,22 @@ TEST_F(MonitorDisk, ReportsControllerErrors) {
     const char* line;
     const char* error;
   };
-  const TCase cases[] = {
+  const auto expectError = [&](const TCase& c) {
+    EXPECT_EQ(board->command(c.line), std::string(c.line) + "\n" + c.error + "\n") << c.line;
+  };
+  const TCase onTheDisk[] = {
       {"R 0 0 0 A", "Error: disk status 10"},  // no sector 10 on a 9-sector track
       {"R 0 0 0 0", "Error: disk status 10"},  // sectors count from 1
-      {"W 0 0 0 A 3000", "Error: disk status 10"}, {"R 1 0 0 1", "Error: disk status 10"},  // no disk in drive 1
-      {"R 0 50 0 1", "Error: disk status 10"},                                              // beyond the 80 tracks
+      {"W 0 0 0 A 3000", "Error: disk status 10"},
   };
-  for (const TCase& c : cases) {
-    const std::string reply = board->command(c.line);
-    EXPECT_EQ(reply, std::string(c.line) + "\n" + c.error + "\n") << c.line;
-  }
+  for (const TCase& c : onTheDisk) expectError(c);
   // A failed write leaves the controller ready for the next command.
   board->command("R 0 3 0 4 3000");
   EXPECT_EQ(memory(0x3000, kSector), sectorOf(image, 3, 0, 4));
   EXPECT_EQ(readFile(dir / "test.img"), image);
+
+  expectError({"R 0 50 0 1", "Error: disk status 10"});  // beyond the 80 tracks
+  expectError({"R 1 0 0 1", "Error: disk status 10"});   // no disk in drive 1
 }
 
 TEST_F(MonitorDisk, UsesADiskChangedInTheSelectedDrive) {
