@@ -75,7 +75,7 @@ TAboutWindow::TAboutWindow(TSystemSettings& settings, QWidget* parent) : QDialog
   layout->addWidget(labelVersion_);
 
   layout->addSpacing(8);
-  layout->addWidget(centredLabel(QStringLiteral("Ein Einplatinenrechner mit Z180, nachgebaut"), sansFont(16), kText,
+  layout->addWidget(centredLabel(QStringLiteral("Emulator eines Z180-Einplatinenrechners"), sansFont(16), kText,
                                  "labelAboutText", this));
   layout->addSpacing(8);
 
@@ -107,10 +107,10 @@ void TAboutWindow::showEvent(QShowEvent* event) {
   labelProgSystem_->setText(versioninfo::targetPlatformText() + QLatin1Char(' ') + versioninfo::guiLibraryText() +
                             QStringLiteral(" & ") + versioninfo::buildToolText());
   renderImage();
-  setMinimumSize(MinimumWidth, 0);
-  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  adjustSize();
-  setFixedSize(size());
+  // The content's own size, not adjustSize(): that would cap a window at
+  // two thirds of a small screen and cut the text lines.
+  layout()->activate();
+  setFixedSize(sizeHint().expandedTo(QSize(MinimumWidth, 0)));
 }
 
 void TAboutWindow::done(int result) {

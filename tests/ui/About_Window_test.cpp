@@ -141,6 +141,9 @@ TEST_F(AboutWindowTest, FixedSizeAfterSizingToContent) {
   EXPECT_EQ(w.minimumSize(), w.size());
   EXPECT_EQ(w.maximumSize(), w.size());
   EXPECT_GE(w.height(), w.sizeHint().height());
+  for (const QLabel* l : w.findChildren<QLabel*>()) {
+    EXPECT_LE(l->sizeHint().width(), w.width()) << l->objectName().toStdString() << " is cut";
+  }
   w.resize(w.width() + 100, w.height() + 50);
   EXPECT_EQ(w.size(), w.minimumSize());
 }
