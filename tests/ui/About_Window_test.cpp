@@ -37,12 +37,6 @@ class AboutWindowTest : public ::testing::Test {
   std::optional<TFileVersion> saved;
 };
 
-QLabel* label(const QWidget& window, const char* name) {
-  auto* found = window.findChild<QLabel*>(QLatin1String(name));
-  EXPECT_NE(found, nullptr) << name;
-  return found;
-}
-
 // The picture's offset in its panel, as the window's resize rule places it.
 QPoint expectedImagePos(const TAboutWindow& w) {
   return {(w.imagePanel()->width() - w.image()->width()) / 2, (w.imagePanel()->height() - w.image()->height()) / 2};
@@ -89,28 +83,36 @@ TEST_F(AboutWindowTest, BuildEnvironmentLineNamesPlatformQtAndCompiler) {
       << versioninfo::buildToolText().toStdString();
 }
 
-TEST_F(AboutWindowTest, CaptionPartsFontsAndColours) {
+TEST_F(AboutWindowTest, CaptionPartsFontsGapsAndColours) {
   struct TCase {
     const char* name;
     const char* text;  // nullptr: set when shown
-    int pixelSize;
+    int pixelSize;     // 0: not a label
     bool bold;
+    int gapAbove;  // pixels between this part and the one above (the window's top)
   };
   const TCase cases[] = {
-      {"labelAboutAppName", "Tessaline", 27, true},
-      {"labelVersion", nullptr, 16, false},
-      {"labelAboutText", nullptr, 16, false},
-      {"labelProgSystem", nullptr, 13, false},
+      {"labelAboutAppName", "Tessaline", 27, true, 8}, {"panelAboutImage", nullptr, 0, false, 4},
+      {"labelVersion", nullptr, 16, false, 4},         {"labelAboutText", nullptr, 16, false, 8},
+      {"labelProgSystem", nullptr, 13, false, 8},      {"panelClose", nullptr, 0, false, 0},
   };
   TSystemSettings settings(file);
   TAboutWindow w(settings);
   w.show();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Über Tessaline ..."));
   EXPECT_EQ(w.closeButton()->text(), QStringLiteral("Schließen"));
-  int previousBottom = 0;
+  int top = 0;  // first row below the part above
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    QLabel* l = label(w, c.name);
+    auto* part = w.findChild<QWidget*>(QLatin1String(c.name));
+    ASSERT_NE(part, nullptr);
+    // One part a line, top to bottom, each as wide as the window.
+    EXPECT_EQ(part->y() - top, c.gapAbove);
+    EXPECT_EQ(part->x(), 0);
+    EXPECT_EQ(part->width(), w.width());
+    top = part->geometry().bottom() + 1;
+    auto* l = qobject_cast<QLabel*>(part);
+    if (c.pixelSize == 0) continue;
     ASSERT_NE(l, nullptr);
     if (c.text) {
       EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
@@ -119,13 +121,11 @@ TEST_F(AboutWindowTest, CaptionPartsFontsAndColours) {
     EXPECT_EQ(l->font().pixelSize(), c.pixelSize);
     EXPECT_EQ(l->font().bold(), c.bold);
     EXPECT_EQ(l->alignment(), Qt::AlignCenter);
-    // One line each, top to bottom, as wide as the window.
-    EXPECT_GE(l->y(), previousBottom);
-    EXPECT_EQ(l->x(), 0);
-    EXPECT_EQ(l->width(), w.width());
-    previousBottom = l->geometry().bottom();
   }
-  EXPECT_GT(w.closeButton()->mapTo(&w, QPoint(0, 0)).y(), previousBottom);
+  EXPECT_EQ(top, w.height());
+  // The button in the middle of its panel.
+  const QRect button = w.closeButton()->geometry();
+  EXPECT_LE(std::abs(button.center().x() - w.closeButton()->parentWidget()->width() / 2), 1);
   const QImage image = w.grab().toImage();
   EXPECT_EQ(image.pixelColor(2, 2), QColor(0x64, 0x94, 0xB0));
   EXPECT_EQ(image.pixelColor(w.width() - 3, w.height() - 3), QColor(0x64, 0x94, 0xB0));
