@@ -85,7 +85,8 @@ TEST_F(VersionHeaderTest, NoNumbersNoVersion) {
 
 // In a checkout the build number is its commit count.
 TEST_F(VersionHeaderTest, CommitCountOfTheCheckout) {
-  const std::string git = "git -C '" + (dir / "src").string() + "' -c user.name=t -c user.email=t@t ";
+  const std::string git =
+      "git -C '" + (dir / "src").string() + "' -c user.name=t -c user.email=t@t -c commit.gpgsign=false ";
   if (run("git --version") != 0) GTEST_SKIP() << "git is not installed";
   ASSERT_EQ(run(git + "init -q"), 0);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(run(git + "commit -q --allow-empty -m c"), 0);
