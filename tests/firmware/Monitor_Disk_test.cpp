@@ -120,7 +120,8 @@ TEST_F(MonitorDisk, ReportsControllerErrors) {
     EXPECT_EQ(board->command(c.line), std::string(c.line) + "\n" + c.error + "\n") << c.line;
   };
   const TCase onTheDisk[] = {
-      {"R 0 0 0 A", "Error: disk status 10"},  // no sector 10 on a 9-sector track (found after 600 ms)
+      {"R 0 0 0 A", "Error: disk status 10"},  // no sector 10 on a 9-sector track
+      {"R 0 0 0 0", "Error: disk status 10"},  // sectors count from 1
       {"W 0 0 0 A 3000", "Error: disk status 10"},
   };
   for (const TCase& c : onTheDisk) expectError(c);
