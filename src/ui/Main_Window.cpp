@@ -276,6 +276,11 @@ void TMainWindow::buildToolBar() {
   button("actionRun");
   spacer();
   button("actionTerminalSettings");
+
+  // The keyboard belongs to the terminal: Tab must not wander onto a button
+  // (where Space would press it).
+  for (QAction* a : toolbar_->actions())
+    if (QWidget* w = toolbar_->widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
 }
 
 void TMainWindow::buildStatusBar() {

@@ -374,8 +374,12 @@ TEST(MainWindow, KeysReachTheTerminalOnceAndAreNotConsumed) {
   QTest::sendKeyEvent(QTest::Click, target, Qt::Key_At, QStringLiteral("@"), Qt::ShiftModifier);  // US layout
   QTest::sendKeyEvent(QTest::Click, target, Qt::Key_Q, QStringLiteral("q"), Qt::AltModifier);
   QTest::keyClick(target, Qt::Key_Left);
-  EXPECT_EQ(f.typed(), std::string("a@@\x13"));
-  EXPECT_EQ(panelPresses, 4) << "the panel still receives the keys";
+  QTest::keyClick(target, Qt::Key_Tab);
+  QTest::keyClick(w.focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(f.typed(), std::string("a@@\x13\t "));
+  EXPECT_EQ(panelPresses, 6) << "the panel still receives the keys";
+  EXPECT_EQ(w.focusWidget(), w.terminalPanel()) << "Tab stays with the terminal";
+  EXPECT_EQ(f.run().state(), TRunControl::TState::Stopped) << "Space pressed no button";
 
   // F9 triggers Run and is offered to the terminal as well.
   handed.clear();
