@@ -1,12 +1,16 @@
 #include "Qt_Timer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 constexpr int64_t Millisecond = 1000000;
 // How far ahead of its due time a short-period timer wakes up.
 constexpr int64_t WakeAhead = 700000;
+// The last stretch before the due time is waited out on the clock.
+constexpr int64_t SpinMargin = 200000;
 
 }  // namespace
 
@@ -55,13 +59,16 @@ void TQtTimer::arm() {
 
 void TQtTimer::fire() {
   if (!active_) return;
-  int64_t t = now();
+  const int64_t t = now();
   if (t < due_) {
     if (due_ - t > WakeAhead + Millisecond) {  // woken far too early: sleep again
       arm();
       return;
     }
-    while ((t = now()) < due_) {
+    // Sleep to just before the due time (the system's sleep is far finer
+    // than Qt's millisecond), then watch the clock for the rest.
+    if (due_ - t > SpinMargin) std::this_thread::sleep_for(std::chrono::nanoseconds(due_ - t - SpinMargin));
+    while (now() < due_) {
     }
   }
   const uint64_t generation = generation_;

@@ -5,8 +5,9 @@
 // precise QTimer for it. Qt rounds a wait up to whole milliseconds and the
 // system wakes a sleeping thread a little late, which for the run timer's
 // 2 ms period would cost a good part of the emulation speed; a short-period
-// timer (ShortInterval or less) therefore wakes ahead of its due time and
-// waits out the rest on the clock, so it fires neither early nor late.
+// timer (ShortInterval or less) therefore wakes ahead of its due time, sleeps
+// to just before it and waits out the last fraction of a millisecond on the
+// clock, so it fires neither early nor late.
 #pragma once
 
 #include "Timer.h"
