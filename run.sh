@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release and starts the desktop program
-# on the bundled demo boot ROM, in the working directory run/ (created on
-# first use with a Quorvex.xml that boots roms/demo.rom; reused afterwards,
-# the settings there are never overwritten). Press F9 to run the machine.
-#
-# Without a display, or with arguments, the headless runner runs instead:
-# by default the demo with a line of typed input, showing what the board
-# prints on its console. Arguments replace the default ones, e.g.
+# on its bundled default: the boot ROM monitor with the demo disk in drive 0,
+# in the working directory run/ (created on first use by
+# scripts/default-machine; its settings are kept from then on).
+# Without a display the monitor runs headless in tessaline-run with a short
+# scripted session: help and a dump, then the screen of the demo disk booted
+# with B. Arguments go to the runner instead, e.g.
 #   ./run.sh --load program.bin --until-halt --steps 100000000 --screen
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,22 +13,29 @@ cd "$(dirname "$0")"
 ./scripts/setup
 echo "Building (Release)..." >&2
 mkdir -p build/release
-if ! { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BUILD_TESTS=OFF \
-         -DTESS_BUILD_BENCH=OFF &&
-       cmake --build build/release --parallel "$(nproc)" --target tessaline tessaline-run; } \
-     >build/release/build.log 2>&1; then
+if ! { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BUILD_TESTS=OFF &&
+       cmake --build build/release --parallel "$(nproc)"; } >build/release/build.log 2>&1; then
   cat build/release/build.log >&2
   exit 1
 fi
 
-if [ $# -eq 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  ./scripts/default-machine run
-  cd run
+runner=$PWD/build/release/src/runner/tessaline-run
+if [ $# -gt 0 ]; then
+  exec "$runner" "$@"
+fi
+./scripts/default-machine run build/release/firmware
+cd run
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ../build/release/src/ui/tessaline
 fi
 
-if [ $# -eq 0 ]; then
-  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the demo headless instead." >&2
-  set -- --rom roms/demo.rom --input 'Hello, Z180!\r\e' --until-halt --steps 100000000 --stats
-fi
-exec build/release/src/runner/tessaline-run "$@"
+echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the monitor headless instead." >&2
+# The monitor's own output is plain ANSI and shows as it comes. The demo
+# addresses the cursor the VT52 way, so of it only the board's screen is
+# shown: a run is reproducible byte for byte, so the screen is what follows
+# the console bytes of the same run without --screen.
+"$runner" --input '?\r' --input 'D 0 3F\r' --steps 3000000
+printf "\n\n--- B boots the demo disk; the board's screen a little later (Esc goes back):\n"
+demo=(--input 'B\r' --steps 40000000)
+console=$("$runner" "${demo[@]}" | wc -c)
+"$runner" "${demo[@]}" --screen | tail -c +$((console + 1))
