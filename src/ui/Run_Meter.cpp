@@ -25,6 +25,10 @@ class TMeteredTimer : public TTimer {
         const int64_t gap = begin - counts->lastEndNs;
         counts->totalGapNs += gap;
         counts->longestGapNs = std::max(counts->longestGapNs, gap);
+        if (gap > TRunMeter::LongGap) {
+          ++counts->longGaps;
+          counts->longGapNs += gap;
+        }
       }
       handler();
       const int64_t end = clock.nsecsElapsed();

@@ -22,8 +22,13 @@ class TRunMeter : public TTimerFactory {
     // From the end of one handler call to the start of the next.
     int64_t totalGapNs = 0;
     int64_t longestGapNs = 0;
+    // Gaps of more than LongGap: how many, and their time in all.
+    uint64_t longGaps = 0;
+    int64_t longGapNs = 0;
     int64_t lastEndNs = -1;
   };
+
+  static constexpr int64_t LongGap = 5000000;  // ns
 
   explicit TRunMeter(TTimerFactory& inner) : inner_(inner) {}
 

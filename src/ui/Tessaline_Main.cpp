@@ -47,6 +47,8 @@ void measureRun(TMainWindow& window, TRunMeter& meter, int seconds) {
       if (run.ticks > 1)
         std::printf("between slices %.3f ms on average, %.3f ms at most\n",
                     double(run.totalGapNs) / double(run.ticks - 1) / 1e6, double(run.longestGapNs) / 1e6);
+      std::printf("gaps over 5 ms: %llu, %.1f ms in all\n", static_cast<unsigned long long>(run.longGaps),
+                  double(run.longGapNs) / 1e6);
       std::printf("ceiling 35000 steps per (2 ms + slice) = %.0f steps/s; reached %.1f %%\n", ceiling,
                   100.0 * steps / wall / ceiling);
     }
