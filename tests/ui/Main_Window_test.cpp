@@ -37,6 +37,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,8 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 // A settings store in memory (never written) and the window on the recording
 // clock; errors are collected instead of shown.
 struct TWindowFixture {
-  TWindowFixture() : dir(fs::temp_directory_path() / "tess_main_window_test") {
+  // ctest runs the tests of this file in parallel processes: one directory each.
+  TWindowFixture() : dir(fs::temp_directory_path() / ("tess_main_window_test_" + std::to_string(getpid()))) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
@@ -574,7 +576,7 @@ TEST(MainWindow, ErrorDuringARunStopsItAndIsShownOnce) {
 }
 
 TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
-  const fs::path dir = fs::temp_directory_path() / "tess_main_window_save";
+  const fs::path dir = fs::temp_directory_path() / ("tess_main_window_save_" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const struct {
