@@ -317,18 +317,20 @@ __attribute__((flatten)) void TZ180Cpu::run(uint32_t count) {
       machineCycles = 1;
       clockCycles = 1;
     } else {
-      bool returning = false;
+      int32_t notReturned = -1;  // PC after a return instruction that was not taken
       if constexpr (Checked) {
         const uint32_t physicalPc = translateAddress(PC);
         if (debug.stopBefore(PC, physicalPc, SP)) break;
         debug.enter(PC, physicalPc);
-        returning = debug.watchesReturns() && TZ180Debug::isReturn(peekLogical(PC), peekLogical(uint16_t(PC + 1)));
+        if (debug.watchesReturns())
+          if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
+            notReturned = uint16_t(PC + n);
       }
       waitCycles = 0;
       executeInstruction<Checked>();
       clockCycles += waitCycles;
       if constexpr (Checked)
-        if (returning) debug.noteReturn(SP, PC, translateAddress(PC));
+        if (notReturned >= 0 && PC != notReturned) debug.noteReturn(SP, PC, translateAddress(PC));
     }
 
     // 2. The DMA controller's turn.

@@ -166,11 +166,13 @@ class TZ180Debug {
   }
   void setInDma(bool on) { inDma_ = on; }
   bool watchesReturns() const { return target_ && target_->kind == TRunTarget::TKind::ReturnAbove; }
-  // RET, RET cc, RETI, RETN, from the opcode byte and the one after it.
-  static bool isReturn(uint8_t op, uint8_t next) {
-    return op == 0xC9 || (op & 0xC7) == 0xC0 || (op == 0xED && (next == 0x45 || next == 0x4D));
+  // The length of RET, RET cc, RETI or RETN from its first two bytes; 0 for
+  // any other instruction.
+  static unsigned returnLength(uint8_t op, uint8_t next) {
+    if (op == 0xC9 || (op & 0xC7) == 0xC0) return 1;
+    return op == 0xED && (next == 0x45 || next == 0x4D) ? 2 : 0;
   }
-  // After a return instruction (taken or not): SP and where it went.
+  // After a return instruction that was taken: SP and where it went.
   void noteReturn(uint16_t sp, uint16_t pc, uint32_t physicalPc);
   bool stopping() const { return stop_.has_value(); }
 
