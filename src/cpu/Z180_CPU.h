@@ -190,7 +190,9 @@ class TZ180Cpu {
 
   // ---- The instruction cycle (Z180_CPU.cpp) ----
   template <bool Checked>
-  void run(uint32_t count);  // the step loop, with or without the debugging checks
+  void run(uint32_t count);         // the step loop, with or without the debugging checks
+  void runPlain(uint32_t count);    // run<false>, everything inlined
+  void runChecked(uint32_t count);  // run<true>, everything inlined
   template <bool Checked>
   void acceptInterrupt();
   template <bool Checked>

@@ -290,23 +290,14 @@ void TZ180Cpu::executeInstruction() {
 }
 template void TZ180Cpu::executeInstruction<false>();  // for the tests' reference step
 
-// step picks its loop once per call: the checking loop only while something
-// is set in debug (breakpoints, watches, history, a run target).
-void TZ180Cpu::step(uint32_t count) {
-  if (debug.active())
-    run<true>(count);
-  else
-    run<false>(count);
-}
-
 // The instruction cycle lives beside the unprefixed executor so that the
-// executor and the clock phase are inlined into the step loop (flatten):
-// no call and no register saving per instruction. With Checked the loop
-// stops before an instruction at a breakpoint or the run target (nothing of
-// that step happens), and at the end of a step in which a watch was hit or a
-// return reached the step-out target.
+// executor and the clock phase are inlined into the step loop (flatten on
+// runPlain and runChecked): no call and no register saving per instruction.
+// With Checked the loop stops before an instruction at a breakpoint or the
+// run target (nothing of that step happens), and at the end of a step in
+// which a watch was hit or a return reached the step-out target.
 template <bool Checked>
-__attribute__((flatten)) void TZ180Cpu::run(uint32_t count) {
+Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // Registers may have been set directly since the last call: look afresh
   // for the next peripheral event at the first clock phase.
   peripheralBudget = 0;
@@ -354,4 +345,16 @@ __attribute__((flatten)) void TZ180Cpu::run(uint32_t count) {
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
   syncPeripherals();
+}
+
+__attribute__((noinline, flatten)) void TZ180Cpu::runPlain(uint32_t count) { run<false>(count); }
+__attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { run<true>(count); }
+
+// step picks its loop once per call: the checking loop only while something
+// is set in debug (breakpoints, watches, history, a run target).
+void TZ180Cpu::step(uint32_t count) {
+  if (debug.active())
+    runChecked(count);
+  else
+    runPlain(count);
 }

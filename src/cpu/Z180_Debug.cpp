@@ -82,21 +82,19 @@ std::optional<TStopReason> TZ180Debug::takeStop() {
 void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value) {
   if (stop_) return;  // the first reason of a step wins
   stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_};
-  if (kind != TStopReason::TKind::Breakpoint) target_.reset();
+  target_.reset();  // any stop ends step over, step out and run to cursor
 }
 
 bool TZ180Debug::stopBefore(uint16_t pc, uint32_t physicalPc, uint16_t sp) {
   currentPc_ = pc;
   currentPhysicalPc_ = physicalPc;
-  inDma_ = false;
   const bool skip = breakpointSkip_ == int32_t(pc);
   breakpointSkip_ = -1;
-  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp) {
+  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp && !skip) {
     stopWith(TStopReason::TKind::Arrived, 0, 0);
     return true;
   }
   if (breakpointMap_[pc] && !skip) {
-    target_.reset();  // a breakpoint ends step over, step out and run to cursor
     stopWith(TStopReason::TKind::Breakpoint, 0, 0);
     return true;
   }

@@ -126,9 +126,9 @@ class TZ180Debug {
   // The reason of the last early return of step, handed over once.
   std::optional<TStopReason> takeStop();
   const std::optional<TStopReason>& pendingStop() const { return stop_; }
-  // The next instruction executes even if a breakpoint is set at pc: the
-  // front end calls this when the user resumes (Run, Slow Run, Single Step)
-  // from where the processor stands.
+  // The next instruction executes even if a breakpoint (or the run target)
+  // is set at pc: the front end calls this when the user resumes (Run, Slow
+  // Run, Single Step, a run to a target) from where the processor stands.
   void resumeAt(uint16_t pc) { breakpointSkip_ = pc; }
 
   // Whether step must run its checking loop.
