@@ -85,9 +85,7 @@ void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t val
   target_.reset();  // any stop ends step over, step out and run to cursor
 }
 
-bool TZ180Debug::stopBefore(uint16_t pc, uint32_t physicalPc, uint16_t sp) {
-  currentPc_ = pc;
-  currentPhysicalPc_ = physicalPc;
+bool TZ180Debug::checkBefore(uint16_t pc, uint16_t sp) {
   const bool skip = breakpointSkip_ == int32_t(pc);
   breakpointSkip_ = -1;
   if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp && !skip) {

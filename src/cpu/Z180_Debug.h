@@ -143,7 +143,16 @@ class TZ180Debug {
   // ---- Called by the processor's checking loop only ----
   // Before an instruction: true when it must not execute (a breakpoint or
   // the run target); nothing of the step happens then.
-  bool stopBefore(uint16_t pc, uint32_t physicalPc, uint16_t sp);
+  bool stopBefore(uint16_t pc, uint32_t physicalPc, uint16_t sp) {
+    currentPc_ = pc;
+    currentPhysicalPc_ = physicalPc;
+    if (!breakpointMap_[pc] && !target_) {  // the usual case, inlined
+      breakpointSkip_ = -1;
+      return false;
+    }
+    return checkBefore(pc, sp);
+  }
+  bool checkBefore(uint16_t pc, uint16_t sp);
   // The instruction about to execute (or the idle step), for the reasons of
   // the watches and the history.
   void enter(uint16_t pc, uint32_t physicalPc) {

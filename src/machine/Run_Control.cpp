@@ -82,6 +82,17 @@ void TRunControl::runTo(const TRunTarget& target) {
   machine_.cpu().debug.arm(target);
 }
 
+void TRunControl::stepOver() {
+  if (const std::optional<TRunTarget> target = TZ180Debug::planStepOver(machine_.cpu()))
+    runTo(*target);
+  else
+    singleStep();
+}
+
+void TRunControl::stepOut() { runTo(TZ180Debug::planStepOut(machine_.cpu())); }
+
+void TRunControl::runToCursor(uint16_t pc) { runTo(TZ180Debug::planRunToCursor(pc)); }
+
 void TRunControl::slowRun() {
   stopTimer();
   resume();

@@ -58,6 +58,12 @@ class TRunControl {
   void reset();
   // Run until the target is reached (or a breakpoint or watch stops first).
   void runTo(const TRunTarget& target);
+  // The debugger's commands: step over (a run to the next instruction for
+  // CALL, RST, DJNZ and repeating block instructions, else Single Step),
+  // step out, run to cursor.
+  void stepOver();
+  void stepOut();
+  void runToCursor(uint16_t pc);
   // The slow-run speed menu: stores the value and sets the timer's interval
   // at once, whichever handler runs.
   void chooseSlowRunSpeed(int value);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class MachineFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/tess-machine-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -234,7 +234,8 @@ TEST_F(MachineFixture, ResetDuringARunKeepsRunningFromZero) {
   TMachine machine(clock);
   machine.configure(settings);
   // 0000: JP 0100; 0100: JR $
-  for (auto [a, v] : std::vector<std::pair<uint32_t, uint8_t>>{{0, 0xC3}, {1, 0x00}, {2, 0x01}, {0x100, 0x18}, {0x101, 0xFE}})
+  for (auto [a, v] :
+       std::vector<std::pair<uint32_t, uint8_t>>{{0, 0xC3}, {1, 0x00}, {2, 0x01}, {0x100, 0x18}, {0x101, 0xFE}})
     machine.memory().writeByte(a, v);
   TRunControl control(machine, settings, clock);
   control.run();

@@ -117,6 +117,27 @@ TEST_F(RunControlDebug, StepOverACallWhoseRoutineHasABreakpoint) {
   EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
 }
 
+TEST_F(RunControlDebug, StepOverIsASingleStepUnlessItCalls) {
+  control.stepOver();  // LD SP,0F000H
+  EXPECT_EQ(cpu().PC, 0x0003);
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+  EXPECT_TRUE(breaks.empty());
+
+  cpu().PC = 0x000C;  // CALL 0020H
+  control.stepOver();
+  EXPECT_EQ(control.state(), TRunControl::TState::Running);
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].kind, TKind::Arrived);
+  EXPECT_EQ(cpu().PC, 0x000F);
+
+  control.runToCursor(0x0011);
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 2u);
+  EXPECT_EQ(cpu().PC, 0x0011);
+  EXPECT_EQ(cpu().AF.b.h, 0x77);
+}
+
 TEST_F(RunControlDebug, RunForgetsAnEarlierRunTarget) {
   control.runTo(TZ180Debug::planRunToCursor(0x000C));
   control.stop();
