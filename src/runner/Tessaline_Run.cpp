@@ -294,11 +294,11 @@ int main(int argc, char** argv) {
     const uint16_t pc = cpu.PC;
     const uint32_t physicalPc = cpu.translateAddress(pc);
     const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
+    std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
+    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
     cpu.step(1);
     const std::optional<TStopReason>& stop = cpu.debug.pendingStop();
     if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
-    std::vector<uint8_t> bytes;
-    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
     const std::string line = runner::traceLine(physicalPc, bytes, in.text, cpu) + "\n";
     std::fputs(line.c_str(), trace.get());
     ++traced;
@@ -337,7 +337,7 @@ int main(int argc, char** argv) {
       cpu.step(uint32_t(n));
     }
     executed += n;
-    stopReason = cpu.debug.takeStop();
+    if (std::optional<TStopReason> r = cpu.debug.takeStop()) stopReason = r;
     sinceServe += n;
     if (sinceServe >= TRunControl::SliceSteps) {
       sinceServe -= TRunControl::SliceSteps;
@@ -368,7 +368,7 @@ int main(int argc, char** argv) {
   }
   if (halted) {
     // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && consoleBusy(cpu); ++i) {
+    for (int i = 0; i < 10000 && consoleBusy(cpu) && !stopReason; ++i) {
       uint64_t n = 100;
       if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
       if (n == 0) break;
@@ -378,7 +378,8 @@ int main(int argc, char** argv) {
     exitCode = kExitStepsRanOut;
   }
   flushOutput();
-  if (trace && std::fflush(trace.get()) != 0) return fail(o.traceFile + ": " + std::strerror(errno));
+  if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
+    return fail(o.traceFile + ": cannot write the trace");
   if (stopReason) {
     std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
                 registerLine(cpu).c_str());
