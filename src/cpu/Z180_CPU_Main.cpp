@@ -311,7 +311,10 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
       int32_t notReturned = -1;  // PC after a return instruction that was not taken
       if constexpr (Checked) {
         const uint32_t physicalPc = translateAddress(PC);
-        if (debug.stopBefore(PC, physicalPc, SP)) break;
+        if (debug.stopBefore(PC, physicalPc, SP)) {
+          debug.setStepsNotRun(count + 1);  // this one included
+          break;
+        }
         debug.enter(PC, physicalPc);
         if (debug.watchesReturns())
           if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
@@ -340,7 +343,10 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
     sleeping = sleepRequest;
 
     if constexpr (Checked)
-      if (debug.stopping()) break;
+      if (debug.stopping()) {
+        debug.setStepsNotRun(count);
+        break;
+      }
   }
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.

@@ -81,7 +81,7 @@ std::optional<TStopReason> TZ180Debug::takeStop() {
 
 void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value) {
   if (stop_) return;  // the first reason of a step wins
-  stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_};
+  stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_, 0};
   target_.reset();  // any stop ends step over, step out and run to cursor
 }
 

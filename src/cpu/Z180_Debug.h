@@ -45,11 +45,12 @@ struct TStopReason {
     Arrived,      // the run target was reached (step over, step out, run to cursor)
   };
   TKind kind = TKind::Breakpoint;
-  uint16_t pc = 0;          // logical address of the instruction
-  uint32_t physicalPc = 0;  // its physical address
-  uint32_t address = 0;     // physical memory address or 16-bit port of a watch
-  uint8_t value = 0;        // byte written or read
-  bool byDma = false;       // the access was a DMA transfer, not the instruction
+  uint16_t pc = 0;           // logical address of the instruction
+  uint32_t physicalPc = 0;   // its physical address
+  uint32_t address = 0;      // physical memory address or 16-bit port of a watch
+  uint8_t value = 0;         // byte written or read
+  bool byDma = false;        // the access was a DMA transfer, not the instruction
+  uint32_t stepsNotRun = 0;  // of the steps step was asked for, those it did not run
 
   // One line for people: "Breakpoint at 0123 (00123)", "Write 5A to 08000 by
   // the instruction at 0120 (00120)" ...
@@ -184,6 +185,7 @@ class TZ180Debug {
   // After a return instruction that was taken: SP and where it went.
   void noteReturn(uint16_t sp, uint16_t pc, uint32_t physicalPc);
   bool stopping() const { return stop_.has_value(); }
+  void setStepsNotRun(uint32_t steps) { stop_->stepsNotRun = steps; }
 
   void noteMemoryWrite(uint32_t physical, uint8_t value);
   void notePort(uint16_t port, uint8_t value, bool write);

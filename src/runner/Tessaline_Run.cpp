@@ -337,7 +337,10 @@ int main(int argc, char** argv) {
       cpu.step(uint32_t(n));
     }
     executed += n;
-    if (std::optional<TStopReason> r = cpu.debug.takeStop()) stopReason = r;
+    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
+      stopReason = r;
+      executed -= r->stepsNotRun;
+    }
     sinceServe += n;
     if (sinceServe >= TRunControl::SliceSteps) {
       sinceServe -= TRunControl::SliceSteps;

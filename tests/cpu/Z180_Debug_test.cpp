@@ -97,8 +97,12 @@ TEST(Z180Debug, BreakpointStopsBeforeTheInstructionWithEverythingCaughtUp) {
   twin.cpu.step(7 + 2 + 16 + 1);
   EXPECT_EQ(machineState(m.cpu), machineState(twin.cpu));
 
+  EXPECT_EQ(r->stepsNotRun, 100000u - 26u);
+
   // The breakpoint holds until the user resumes from it.
-  EXPECT_TRUE(m.run(10));
+  const std::optional<TStopReason> held = m.run(10);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->stepsNotRun, 10u);
   EXPECT_EQ(m.cpu.PC, 0x1020);
   m.debug().resumeAt(m.cpu.PC);
   const std::optional<TStopReason> again = m.run(100000);
@@ -179,6 +183,7 @@ TEST(Z180Debug, MemoryWatchSeesDmaTransfers) {
   EXPECT_EQ(r->address, 0x0A002u);
   EXPECT_EQ(r->value, 0x33);
   EXPECT_EQ(r->pc, 0x1002);  // the third step's instruction
+  EXPECT_EQ(r->stepsNotRun, 1000u - 3u);
   EXPECT_EQ(m.cpu.PC, 0x1003);
   EXPECT_EQ(m.cpu.BCR0, 2u);
   EXPECT_EQ(m.peek(0x0A003), 0x00);  // not yet
