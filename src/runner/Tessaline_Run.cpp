@@ -8,10 +8,16 @@
 // per slice, so the same inputs always give the same output byte for byte.
 // Every byte the program sends to the terminal is copied to standard output.
 //
+// Debugging: --break, --watch and --watch-port stop the run with exit code 0
+// after printing the reason and the registers (and, with --history, the
+// instructions that led there); --trace writes one line per executed
+// instruction.
+//
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used.
 #include "Machine.h"
 #include "Run_Control.h"
+#include "Runner_Debug.h"
 #include "Runner_Options.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -20,12 +26,16 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Z180_Disassembler.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +62,12 @@ struct TOptions {
   bool regs = false;
   std::vector<std::string> peeks;
   bool stats = false;
+  // Debugging.
+  std::vector<std::string> breaks, watches, portWatches;
+  bool history = false;
+  std::string traceFile;
+  std::string traceLimitText;
+  std::optional<uint64_t> traceLimitGiven;
 };
 
 int fail(const std::string& message) {
@@ -140,6 +156,18 @@ int main(int argc, char** argv) {
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
+  app.add_option("--break", o.breaks, "Stop before the instruction at this logical address (hex; repeatable)")
+      ->type_name("ADDR");
+  app.add_option("--watch", o.watches, "Stop after a write to physical memory in this range (hex address, length)")
+      ->type_name("ADDR[:LEN]");
+  app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
+      ->type_name("PORT");
+  app.add_flag("--history", o.history, "At a stop, also print the last 64 instructions executed");
+  app.add_option("--trace", o.traceFile,
+                 "Write one line per executed instruction: physical PC, bytes, mnemonic, registers after it")
+      ->type_name("FILE");
+  CLI::Option* traceLimitOption =
+      app.add_option("--trace-limit", o.traceLimitText, "Trace only the first N instructions")->type_name("N");
   app.set_version_flag("--version", std::string("tessaline-run ") + TESSALINE_VERSION);
 
   try {
@@ -155,6 +183,10 @@ int main(int argc, char** argv) {
     o.steps = runner::parseCount(o.stepsText);
     if (!o.steps) return fail("--steps: not a count of steps (0 to 2^64-1): '" + o.stepsText + "'");
   }
+  if (traceLimitOption->count() > 0) {
+    o.traceLimitGiven = runner::parseCount(o.traceLimitText);
+    if (!o.traceLimitGiven) return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
+  }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
   if (!o.ramSize.empty() && !isRamSizeText(o.ramSize)) return fail("--ram-size: not a RAM size: " + o.ramSize);
@@ -163,6 +195,24 @@ int main(int argc, char** argv) {
     std::optional<runner::TPeek> peek = runner::parsePeek(p);
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
+  }
+  std::vector<uint16_t> breaks;
+  for (const std::string& b : o.breaks) {
+    const std::optional<uint16_t> pc = runner::parseWord(b);
+    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF: " + b);
+    breaks.push_back(*pc);
+  }
+  std::vector<TMemoryWatch> watches;
+  for (const std::string& w : o.watches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w);
+    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space: " + w);
+    watches.push_back(*watch);
+  }
+  std::vector<uint16_t> portWatches;
+  for (const std::string& p : o.portWatches) {
+    const std::optional<uint16_t> port = runner::parseWord(p);
+    if (!port) return fail("--watch-port: expected a hexadecimal port 0 to FFFF: " + p);
+    portWatches.push_back(*port);
   }
   std::vector<uint8_t> typed;
   for (const std::string& text : o.inputs) {
@@ -205,7 +255,11 @@ int main(int argc, char** argv) {
   for (uint8_t b : typed) machine.terminal().keyQueue.push_back(b);
 
   std::string output;
-  machine.inOut().setSendTap([&output](uint8_t b) { output.push_back(char(b)); });
+  bool consoleAtLineStart = true;  // where the program's console output left off
+  machine.inOut().setSendTap([&output, &consoleAtLineStart](uint8_t b) {
+    output.push_back(char(b));
+    consoleAtLineStart = b == '\n';
+  });
   auto flushOutput = [&output] {
     if (output.empty()) return;
     std::fwrite(output.data(), 1, output.size(), stdout);
@@ -214,6 +268,36 @@ int main(int argc, char** argv) {
   };
 
   TZ180Cpu& cpu = machine.cpu();
+  for (uint16_t pc : breaks) cpu.debug.setBreakpoint(pc, true);
+  for (const TMemoryWatch& w : watches) cpu.debug.addMemoryWatch(w);
+  for (uint16_t port : portWatches) cpu.debug.addPortWatch({port, port, true, true});
+  cpu.debug.setHistoryEnabled(o.history);
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!o.traceFile.empty()) {
+    errno = 0;
+    trace.reset(std::fopen(o.traceFile.c_str(), "w"));
+    if (!trace) return fail(o.traceFile + ": " + (errno != 0 ? std::strerror(errno) : "cannot create file"));
+  }
+  uint64_t traced = 0;
+  auto tracing = [&] { return trace && (!o.traceLimitGiven || traced < *o.traceLimitGiven); };
+  // One step with a trace line when it executes an instruction.
+  auto tracedStep = [&] {
+    const bool idle = cpu.halted || cpu.sleeping || (cpu.dmaBurst && cpu.dmaHoldsProcessor());
+    const uint16_t pc = cpu.PC;
+    const uint32_t physicalPc = cpu.translateAddress(pc);
+    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
+    std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
+    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
+    cpu.step(1);
+    const std::optional<TStopReason>& stop = cpu.debug.pendingStop();
+    if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
+    const std::string line = runner::traceLine(physicalPc, bytes, in.text, cpu) + "\n";
+    std::fputs(line.c_str(), trace.get());
+    ++traced;
+  };
+  std::optional<TStopReason> stopReason;
+
   const auto wallStart = std::chrono::steady_clock::now();
   auto lastServe = wallStart;
   const uint64_t clocksBefore = cpu.elapsedClocks;
@@ -235,8 +319,21 @@ int main(int argc, char** argv) {
   };
   // Runs n steps (n <= one slice), serving the timers at every slice boundary.
   auto runSteps = [&](uint64_t n) -> bool {
-    cpu.step(uint32_t(n));
+    if (tracing()) {
+      uint64_t done = 0;
+      while (done < n && tracing() && !cpu.debug.pendingStop()) {
+        tracedStep();
+        ++done;
+      }
+      if (done < n && !cpu.debug.pendingStop()) cpu.step(uint32_t(n - done));
+    } else {
+      cpu.step(uint32_t(n));
+    }
     executed += n;
+    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
+      stopReason = r;
+      executed -= r->stepsNotRun;
+    }
     sinceServe += n;
     if (sinceServe >= TRunControl::SliceSteps) {
       sinceServe -= TRunControl::SliceSteps;
@@ -255,6 +352,7 @@ int main(int argc, char** argv) {
   const uint64_t chunk = o.untilHalt ? 1000 : TRunControl::SliceSteps;
   bool halted = false;
   for (;;) {
+    if (stopReason) break;
     if (o.untilHalt && stoppedForGood(cpu)) {
       halted = true;
       break;
@@ -266,22 +364,31 @@ int main(int argc, char** argv) {
   }
   if (halted) {
     // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && consoleBusy(cpu); ++i) {
+    for (int i = 0; i < 10000 && consoleBusy(cpu) && !stopReason; ++i) {
       uint64_t n = 100;
       if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
       if (n == 0) break;
       if (!runSteps(n)) return kExitBadInput;
     }
-  } else if (o.untilHalt) {
+  } else if (o.untilHalt && !stopReason) {
     exitCode = kExitStepsRanOut;
   }
   flushOutput();
+  if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
+    return fail(o.traceFile + ": cannot write the trace");
+  if (stopReason) {
+    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
+                registerLine(cpu).c_str());
+    if (o.history)
+      for (const THistoryEntry& e : cpu.debug.history())
+        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+  }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
 
   if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
-  if (o.regs) std::printf("%s\n", registerLine(cpu).c_str());
+  if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
   for (const runner::TPeek& p : peeks) {
     std::vector<uint8_t> bytes(p.length);
     for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class MachineFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/tess-machine-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
