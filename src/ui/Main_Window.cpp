@@ -3,6 +3,8 @@
 #include "About_Window.h"
 #include "Cpu_Io_Register.h"
 #include "Cpu_Register.h"
+#include "Debug_Settings.h"
+#include "Debugger.h"
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
 #include "Form_Geometry.h"
@@ -18,6 +20,7 @@
 #include "System_Terminal.h"
 #include "Terminal_Settings.h"
 #include "Terminal_View.h"
+#include "Z180_CPU.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -33,6 +36,7 @@
 #include <QToolButton>
 
 #include <iostream>
+#include <type_traits>
 
 namespace {
 
@@ -163,6 +167,12 @@ void TMainWindow::buildCommands() {
           &QAction::triggered, this, run(&TRunControl::run));
   connect(addCommand("actionAbout", "Über Quorvex", "Über Quorvex...", QKeySequence(Qt::CTRL | Qt::Key_F1), 6),
           &QAction::triggered, this, [this] { actionAboutExecute(); });
+  // The debugger window; a function key with Shift, which types nothing into
+  // the terminal.
+  connect(addCommand("actionDebugger", "Zeige Debugger",
+                     "Zeigt den Debugger an: Disassembler, Haltepunkte, Überwachungen, Verlauf.",
+                     QKeySequence(Qt::SHIFT | Qt::Key_F12), -1),
+          &QAction::triggered, this, [this] { actionDebuggerExecute(); });
 
   speedMenu_ = new QMenu(this);
   speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
@@ -190,6 +200,8 @@ void TMainWindow::buildMenus() {
   QMenu* view = bar->addMenu(QStringLiteral("Ansicht"));
   for (const char* name : {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister"})
     view->addAction(command(QString::fromLatin1(name)));
+  view->addSeparator();
+  view->addAction(command(QStringLiteral("actionDebugger")));
 
   QMenu* system = bar->addMenu(QStringLiteral("System"));
   for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"})
@@ -329,6 +341,8 @@ void TMainWindow::FormShow() {
   runControl_->onRefreshViews = [this] { refreshViews(); };
   runControl_->onCommandsEnabledChanged = [this](bool enabled) { setCommandsEnabled(enabled); };
   runControl_->onError = [this](const TFileError& e) { report(e); };
+  runControl_->onBreak = [this](const TStopReason& reason) { showBreak(reason); };
+  loadDebugSettings(settings_, machine_->cpu().debug);  // the debugger's breakpoints and watches
   runControl_->loadSlowRunSpeed();
   syncSpeedMenu();
 
@@ -357,6 +371,7 @@ void TMainWindow::shutdownMachine() {
   closeView(cpuRegister_);
   closeView(memoryEditor_);
   closeView(cpuIoRegister_);
+  closeView(debugger_);
   if (panelSystemTerminal_ != nullptr) panelSystemTerminal_->setTerminal(nullptr);
   runControl_.reset();
   machine_.reset();  // processor, I/O decoder, floppy controller, memory, terminal
@@ -438,11 +453,13 @@ void TMainWindow::refreshViews() {
   if (memoryEditor_) memoryEditor_->refreshMemory();
   if (cpuRegister_) cpuRegister_->refreshRegisters();
   if (cpuIoRegister_) cpuIoRegister_->refreshIoRegisters();
+  if (debugger_) debugger_->refreshDebugger();
 }
 
 void TMainWindow::setCommandsEnabled(bool enabled) {
   for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"})
     command(QString::fromLatin1(name))->setEnabled(enabled);
+  if (debugger_) debugger_->setRunning(!enabled);
 }
 
 void TMainWindow::syncSpeedMenu() {
@@ -461,11 +478,15 @@ void TMainWindow::speedItemClick(int index) {
 TMemoryEditor* TMainWindow::memoryEditor() const { return memoryEditor_.data(); }
 TCpuRegister* TMainWindow::cpuRegister() const { return cpuRegister_.data(); }
 TCpuIoRegister* TMainWindow::cpuIoRegister() const { return cpuIoRegister_.data(); }
+TDebugger* TMainWindow::debugger() const { return debugger_.data(); }
 
 template <class TView>
 void TMainWindow::toggleView(QPointer<TView>& view) {
   if (!machine_) return;
-  if (!view) view = new TView(*machine_, settings_, this);
+  if constexpr (std::is_constructible_v<TView, TMachine&, TSystemSettings&, QWidget*>) {
+    if (!view) view = new TView(*machine_, settings_, this);
+  }
+  if (!view) return;  // a view made by its own command (the debugger)
   if (view->isVisible() && !view->isMinimized()) {
     view->close();  // saves its geometry and deletes itself; the pointer empties
     return;
@@ -517,4 +538,16 @@ void TMainWindow::actionTerminalSettingsExecute() {
 void TMainWindow::actionAboutExecute() {
   TAboutWindow dialog(settings_, this);
   runDialog_(dialog);
+}
+
+void TMainWindow::actionDebuggerExecute() {
+  if (!machine_) return;
+  if (!debugger_) debugger_ = new TDebugger(*machine_, *runControl_, settings_, this);
+  toggleView(debugger_);
+}
+
+void TMainWindow::showBreak(const TStopReason& reason) {
+  if (!machine_) return;
+  if (!debugger_ || !debugger_->isVisible() || debugger_->isMinimized()) actionDebuggerExecute();
+  if (debugger_) debugger_->showStop(reason);
 }

@@ -32,12 +32,14 @@ class QToolBar;
 class QToolButton;
 class TCpuIoRegister;
 class TCpuRegister;
+class TDebugger;
 class TDriveLampPanel;
 class TMachine;
 class TMemoryEditor;
 class TQtTimerFactory;
 class TRunControl;
 class TSystemSettings;
+struct TStopReason;
 class TTerminalView;
 class TTimerFactory;
 
@@ -76,6 +78,7 @@ class TMainWindow : public QMainWindow {
   TMemoryEditor* memoryEditor() const;
   TCpuRegister* cpuRegister() const;
   TCpuIoRegister* cpuIoRegister() const;
+  TDebugger* debugger() const;
 
   void setErrorReporter(TReporter report) { report_ = std::move(report); }
   void setDialogRunner(TDialogRunner run) { runDialog_ = std::move(run); }
@@ -128,6 +131,9 @@ class TMainWindow : public QMainWindow {
   void actionFloppyDriveExecute();
   void actionTerminalSettingsExecute();
   void actionAboutExecute();
+  // The debugger window: toggled by its command, opened at a debugging stop.
+  void actionDebuggerExecute();
+  void showBreak(const TStopReason& reason);
   void speedItemClick(int index);
 
   TSystemSettings& settings_;
@@ -149,6 +155,7 @@ class TMainWindow : public QMainWindow {
   QPointer<TMemoryEditor> memoryEditor_;
   QPointer<TCpuRegister> cpuRegister_;
   QPointer<TCpuIoRegister> cpuIoRegister_;
+  QPointer<TDebugger> debugger_;
 
   TReporter report_;
   TDialogRunner runDialog_;

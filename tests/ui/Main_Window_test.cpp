@@ -220,7 +220,7 @@ TEST(MainWindow, MenuAndToolBarOrder) {
   TMainWindow& w = f.open();
   const std::vector<std::pair<QString, QStringList>> menus = {
       {"Datei", {"actionLoadFileToRam", "-", "actionClose"}},
-      {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister"}},
+      {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "-", "actionDebugger"}},
       {"System", {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"}},
       {"Steuerung", {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun"}},
       {"Hilfe", {"menuItemAbout"}},

@@ -1,0 +1,73 @@
+// What the debugger window shows, worked out without a display: the rows of
+// the disassembly around an address, the rows of the history, the texts of
+// a stop reason and of the breakpoint and watch list, and the parsing of the
+// addresses a user types.
+//
+// Typical use:
+//   auto rows = TDebuggerModel::listing(cpu, cpu.PC, 8, 40);   // 8 rows before PC
+//   label = TDebuggerModel::reasonText(reason);
+#pragma once
+
+#include "Z180_Debug.h"
+#include "Z180_Disassembler.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TSystemMemory;
+class TZ180Cpu;
+
+// One instruction of a listing.
+struct TListingRow {
+  uint16_t pc = 0;          // logical address
+  uint32_t physicalPc = 0;  // where the MMU maps it now
+  std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes{};
+  TZ180Instruction instruction;
+
+  std::string bytesText() const;  // "C3 92 00"
+};
+
+// One entry of the breakpoint and watch list.
+struct TWatchEntry {
+  enum class TKind : uint8_t { Breakpoint, MemoryWrite, Port };
+  TKind kind = TKind::Breakpoint;
+  uint16_t pc = 0;        // Breakpoint
+  TMemoryWatch memory;    // MemoryWrite
+  TPortWatch port;        // Port
+  std::string kindText;   // "Haltepunkt", "Speicher schreiben", "Port lesen" ...
+  std::string rangeText;  // "0559", "0F102-0F105", "0070-0074"
+};
+
+class TDebuggerModel {
+ public:
+  // count instructions read through the MMU, the instruction at pc among
+  // them with up to `before` instructions ahead of it. The rows ahead are
+  // decoded from a start a few bytes back whose instructions run exactly
+  // into pc; where none does, the listing starts at pc.
+  static std::vector<TListingRow> listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count);
+  // count instructions from start on (no search backwards).
+  static std::vector<TListingRow> listingFrom(const TZ180Cpu& cpu, uint16_t start, int count);
+  // The index of the row of pc, or -1.
+  static int rowOf(const std::vector<TListingRow>& rows, uint16_t pc);
+
+  // The history (oldest first), each instruction decoded from physical
+  // memory as it is now.
+  static std::vector<TListingRow> historyRows(const TZ180Debug& debug, const TSystemMemory& memory);
+
+  // "Haltepunkt bei 0559 (00559)", "Speicher 0F102 geschrieben (00) vom
+  // Befehl bei 0148 (00148)" ...
+  static std::string reasonText(const TStopReason& reason);
+
+  // Breakpoints, then memory watches, then port watches, each as stored.
+  static std::vector<TWatchEntry> watchEntries(const TZ180Debug& debug);
+  // Removes what the entry stands for.
+  static void remove(TZ180Debug& debug, const TWatchEntry& entry);
+
+  // "ADDR" or "FIRST-LAST", hexadecimal (an optional 0x or trailing H,
+  // spaces around the parts allowed), first <= last <= max.
+  static std::optional<std::pair<uint32_t, uint32_t>> parseRange(const std::string& text, uint32_t max);
+};

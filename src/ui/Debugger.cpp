@@ -1,0 +1,519 @@
+// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
+#include "Debug_Settings.h"
+#include "Machine.h"
+#include "Run_Control.h"
+#include "System_Settings.h"
+#include "Z180_CPU.h"
+
+#include "Debugger.h"
+
+#include "Form_Geometry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The listing: this many instructions, PC among the first ones; it is
+// decoded again around PC when PC leaves it or comes near its end.
+constexpr int kRows = 48;
+constexpr int kRowsBeforePc = 8;
+constexpr int kEndMargin = 8;
+constexpr int kGutterWidth = 22;
+
+const QColor kPcBackground(0xFF, 0xF0, 0xA0);
+const QColor kBreakpointBackground(0xF8, 0xD8, 0xD8);
+const QColor kBreakpointColour(0xC8, 0x28, 0x28);
+const QColor kPcArrowColour(0xE0, 0x90, 0x00);
+const QColor kStopBackground(0xFF, 0xE0, 0xB0);
+
+// The memory editor's font.
+QFont listingFont() {
+  QFont f;
+  if (QFontDatabase::families().contains(QStringLiteral("Droid Sans Mono"))) {
+    f = QFont(QStringLiteral("Droid Sans Mono"));
+  } else {
+    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  }
+  f.setPointSize(10);
+  f.setStyleHint(QFont::Monospace);
+  return f;
+}
+
+// The gutter's marks: a red dot for a breakpoint, an arrow for PC.
+QIcon gutterIcon(bool breakpoint, bool pc) {
+  constexpr int side = 16;
+  QPixmap pixmap(side, side);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (breakpoint) {
+    p.setPen(kBreakpointColour.darker(130));
+    p.setBrush(kBreakpointColour);
+    p.drawEllipse(QRectF(2, 2, side - 4, side - 4));
+  }
+  if (pc) {
+    QPainterPath arrow;
+    arrow.moveTo(3, 4);
+    arrow.lineTo(side - 2, side / 2.0);
+    arrow.lineTo(3, side - 4);
+    arrow.closeSubpath();
+    p.setPen(QPen(breakpoint ? Qt::white : kPcArrowColour.darker(140), 1));
+    p.setBrush(kPcArrowColour);
+    p.drawPath(arrow);
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
+QString hex(unsigned value, int digits) {
+  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// A tree with monospaced rows of the same height and no root decoration.
+QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const QFont& font) {
+  auto* list = new QTreeWidget(parent);
+  list->setColumnCount(int(headers.size()));
+  list->setHeaderLabels(headers);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setAlternatingRowColors(true);
+  list->setFont(font);
+  list->header()->setFont(QFont());
+  list->header()->setStretchLastSection(true);
+  list->header()->setSectionsMovable(false);
+  return list;
+}
+
+}  // namespace
+
+TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), machine_(machine), run_(run), settings_(settings) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QStringLiteral("Debugger"));
+  setWindowTitle(QStringLiteral("Debugger"));
+  report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+  const QFont font = listingFont();
+  const QFontMetrics metrics(font);
+  const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+  const int rowHeight = metrics.height() + 4;
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(6);
+
+  // The commands. F7, F9 and F5 are the main window's keys and work here too.
+  auto* commands = new QHBoxLayout;
+  commands->setSpacing(4);
+  commands->addWidget(addCommand(QStringLiteral("Single Step"), QString::fromUtf8("Führt einen Befehl aus (F7)."),
+                                 QKeySequence(), &TDebugger::singleStep));
+  commands->addWidget(addCommand(QStringLiteral("Step Over"),
+                                 QString::fromUtf8("Führt den Befehl aus; CALL, RST, DJNZ und Blockbefehle laufen "
+                                                   "bis zum nächsten Befehl (Umschalt+F7)."),
+                                 QKeySequence(Qt::SHIFT | Qt::Key_F7), &TDebugger::stepOver));
+  commands->addWidget(addCommand(QStringLiteral("Step Out"),
+                                 QString::fromUtf8("Läuft, bis die laufende Routine zurückkehrt (Umschalt+F8)."),
+                                 QKeySequence(Qt::SHIFT | Qt::Key_F8), &TDebugger::stepOut));
+  commands->addWidget(addCommand(QStringLiteral("Run to Cursor"),
+                                 QString::fromUtf8("Läuft bis zur gewählten Zeile der Liste (F4)."),
+                                 QKeySequence(Qt::Key_F4), &TDebugger::runToCursor));
+  commands->addSpacing(12);
+  commands->addWidget(addCommand(QStringLiteral("Run"),
+                                 QString::fromUtf8("Programm lauf mit maximaler Geschwindigkeit (F9)."), QKeySequence(),
+                                 &TDebugger::run));
+  QPushButton* stopButton =
+      addCommand(QStringLiteral("Stop"), QString::fromUtf8("Stoppt die Programm ausführung (F5)."), QKeySequence(),
+                 &TDebugger::stop);
+  stopButton->setObjectName(QStringLiteral("buttonStop"));
+  commands->addWidget(stopButton);
+  commands->addStretch(1);
+  auto* gotoLabel = new QLabel(QStringLiteral("Gehe zu:"), this);
+  commands->addWidget(gotoLabel);
+  gotoEdit_ = new QLineEdit(this);
+  gotoEdit_->setObjectName(QStringLiteral("editGoto"));
+  gotoEdit_->setFont(font);
+  gotoEdit_->setFixedWidth(7 * charWidth + 12);
+  gotoEdit_->setToolTip(QString::fromUtf8("Zeigt die Liste ab einer logischen Adresse (hexadezimal)."));
+  gotoLabel->setBuddy(gotoEdit_);
+  connect(gotoEdit_, &QLineEdit::returnPressed, this, [this] {
+    const auto at = TDebuggerModel::parseRange(gotoEdit_->text().toStdString(), 0xFFFF);
+    if (!at || at->first != at->second) {
+      report_(QString::fromUtf8("\"%1\" ist keine gültige Adresse").arg(gotoEdit_->text()));
+      return;
+    }
+    showAddress(uint16_t(at->first));
+    listing_->setFocus();
+  });
+  commands->addWidget(gotoEdit_);
+  layout->addLayout(commands);
+
+  reason_ = new QLabel(this);
+  reason_->setObjectName(QStringLiteral("labelStopReason"));
+  reason_->setTextFormat(Qt::PlainText);
+  reason_->setFrameShape(QFrame::StyledPanel);
+  reason_->setMargin(4);
+  reason_->setAutoFillBackground(true);
+  layout->addWidget(reason_);
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setChildrenCollapsible(false);
+  layout->addWidget(splitter, 1);
+
+  // The disassembly.
+  listing_ = new QTableWidget(0, 5, splitter);
+  listing_->setObjectName(QStringLiteral("gridDisassembly"));
+  listing_->setFont(font);
+  listing_->setHorizontalHeaderLabels({QString(), QStringLiteral("Adresse"), QStringLiteral("Phys."),
+                                       QStringLiteral("Bytes"), QStringLiteral("Befehl")});
+  listing_->horizontalHeader()->setFont(QFont());
+  listing_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  listing_->horizontalHeader()->setHighlightSections(false);
+  listing_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  listing_->horizontalHeader()->setStretchLastSection(true);
+  listing_->verticalHeader()->hide();
+  listing_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  listing_->verticalHeader()->setDefaultSectionSize(rowHeight);
+  listing_->setShowGrid(false);
+  listing_->setWordWrap(false);
+  listing_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listing_->setSelectionMode(QAbstractItemView::SingleSelection);
+  listing_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listing_->setIconSize(QSize(16, 16));
+  listing_->setColumnWidth(GutterColumn, kGutterWidth);
+  listing_->setColumnWidth(AddressColumn, 8 * charWidth);
+  listing_->setColumnWidth(PhysicalColumn, 8 * charWidth);
+  listing_->setColumnWidth(BytesColumn, 13 * charWidth);
+  listing_->setMinimumWidth(kGutterWidth + 8 * charWidth + 8 * charWidth + 13 * charWidth + 20 * charWidth);
+  listing_->horizontalHeaderItem(GutterColumn)
+      ->setToolTip(QString::fromUtf8("Ein Klick in diese Spalte setzt oder löscht einen Haltepunkt (F2)."));
+  connect(listing_, &QTableWidget::cellClicked, this, [this](int row, int column) {
+    if (column == GutterColumn) toggleBreakpoint(row);
+  });
+  auto* toggle = new QAction(this);
+  toggle->setObjectName(QStringLiteral("actionToggleBreakpoint"));
+  toggle->setShortcut(QKeySequence(Qt::Key_F2));
+  toggle->setShortcutContext(Qt::WindowShortcut);
+  connect(toggle, &QAction::triggered, this, [this] { toggleBreakpoint(listing_->currentRow()); });
+  addAction(toggle);
+
+  auto* side = new QWidget(splitter);
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->setSpacing(6);
+
+  // Breakpoints and watches.
+  auto* watchGroup = new QGroupBox(QString::fromUtf8("Haltepunkte und Überwachungen"), side);
+  auto* watchLayout = new QVBoxLayout(watchGroup);
+  watches_ = makeList(watchGroup, {QStringLiteral("Art"), QStringLiteral("Adresse")}, font);
+  watches_->setObjectName(QStringLiteral("listWatches"));
+  watches_->setColumnWidth(0, 22 * charWidth);
+  watchLayout->addWidget(watches_);
+  connect(watches_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    const int i = watches_->indexOfTopLevelItem(item);
+    if (i >= 0 && size_t(i) < entries_.size() && entries_[size_t(i)].kind == TWatchEntry::TKind::Breakpoint)
+      showAddress(entries_[size_t(i)].pc);
+  });
+  auto* addRow = new QHBoxLayout;
+  kindBox_ = new QComboBox(watchGroup);
+  kindBox_->setObjectName(QStringLiteral("comboboxWatchKind"));
+  kindBox_->addItems({QStringLiteral("Haltepunkt (PC)"), QStringLiteral("Speicher schreiben"),
+                      QStringLiteral("Port lesen"), QStringLiteral("Port schreiben"),
+                      QStringLiteral("Port lesen/schreiben")});
+  addRow->addWidget(kindBox_);
+  watchEdit_ = new QLineEdit(watchGroup);
+  watchEdit_->setObjectName(QStringLiteral("editWatchAddress"));
+  watchEdit_->setFont(font);
+  watchEdit_->setPlaceholderText(QStringLiteral("F102-F105"));
+  watchEdit_->setToolTip(QString::fromUtf8(
+      "Haltepunkt: logische Adresse; Speicher: physische Adresse oder Bereich; Port: Portnummer oder Bereich "
+      "(hexadezimal)."));
+  watchEdit_->setMinimumWidth(12 * charWidth);
+  addRow->addWidget(watchEdit_, 1);
+  auto* addButton = new QPushButton(QString::fromUtf8("Hinzufügen"), watchGroup);
+  addButton->setObjectName(QStringLiteral("buttonAddWatch"));
+  addButton->setAutoDefault(false);
+  addRow->addWidget(addButton);
+  removeButton_ = new QPushButton(QStringLiteral("Entfernen"), watchGroup);
+  removeButton_->setObjectName(QStringLiteral("buttonRemoveWatch"));
+  removeButton_->setAutoDefault(false);
+  addRow->addWidget(removeButton_);
+  watchLayout->addLayout(addRow);
+  const auto add = [this] {
+    if (addWatch(TWatchKind(kindBox_->currentIndex()), watchEdit_->text())) watchEdit_->clear();
+  };
+  connect(addButton, &QPushButton::clicked, this, add);
+  connect(watchEdit_, &QLineEdit::returnPressed, this, add);
+  connect(removeButton_, &QPushButton::clicked, this, [this] { removeWatch(); });
+  connect(watches_, &QTreeWidget::currentItemChanged, this,
+          [this] { removeButton_->setEnabled(watches_->currentItem() != nullptr); });
+  sideLayout->addWidget(watchGroup, 2);
+
+  // The history.
+  auto* historyGroup = new QGroupBox(QStringLiteral("Verlauf"), side);
+  auto* historyLayout = new QVBoxLayout(historyGroup);
+  historyBox_ = new QCheckBox(QString::fromUtf8("Die letzten 64 Befehle aufzeichnen"), historyGroup);
+  historyBox_->setObjectName(QStringLiteral("checkboxHistory"));
+  historyBox_->setToolTip(QString::fromUtf8("Kostet etwas Geschwindigkeit, solange es eingeschaltet ist."));
+  historyLayout->addWidget(historyBox_);
+  history_ =
+      makeList(historyGroup, {QStringLiteral("Phys."), QStringLiteral("Adresse"), QStringLiteral("Befehl")}, font);
+  history_->setObjectName(QStringLiteral("listHistory"));
+  history_->setColumnWidth(0, 8 * charWidth);
+  history_->setColumnWidth(1, 8 * charWidth);
+  history_->setSelectionMode(QAbstractItemView::NoSelection);
+  historyLayout->addWidget(history_);
+  connect(historyBox_, &QCheckBox::toggled, this, [this](bool on) {
+    TZ180Debug& debug = machine_.cpu().debug;
+    if (debug.historyEnabled() == on) return;
+    debug.setHistoryEnabled(on);
+    saveDebugSettings(settings_, debug);
+    fillHistory();
+  });
+  sideLayout->addWidget(historyGroup, 3);
+
+  splitter->addWidget(listing_);
+  splitter->addWidget(side);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+
+  resize(980, 600);
+  setRunning(run_.state() != TRunControl::TState::Stopped);
+  listing_->setFocus();
+}
+
+QPushButton* TDebugger::addCommand(const QString& caption, const QString& hint, const QKeySequence& key,
+                                   void (TDebugger::*handler)()) {
+  auto* button = new QPushButton(caption, this);
+  button->setObjectName(QStringLiteral("button") + QString(caption).remove(QLatin1Char(' ')));
+  button->setToolTip(hint);
+  button->setAutoDefault(false);
+  button->setFocusPolicy(Qt::NoFocus);  // the keys stay with the listing
+  connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  if (!key.isEmpty()) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QStringLiteral("action") + QString(caption).remove(QLatin1Char(' ')));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    addAction(action);
+  }
+  return button;
+}
+
+// --- what it shows -------------------------------------------------------------
+
+void TDebugger::refreshDebugger() {
+  const TZ180Cpu& cpu = machine_.cpu();
+  pc_ = cpu.PC;
+  // The listing stays where it is while PC moves inside it (decoded again:
+  // the program may have changed it), else it is laid out around PC.
+  const std::vector<TListingRow> again =
+      rows_.empty() ? std::vector<TListingRow>() : TDebuggerModel::listingFrom(cpu, rows_.front().pc, kRows);
+  const int at = TDebuggerModel::rowOf(again, pc_);
+  rows_ = at >= 0 && at < kRows - kEndMargin ? again : TDebuggerModel::listing(cpu, pc_, kRowsBeforePc, kRows);
+  fillListing();
+  const int row = pcRow();
+  if (row >= 0) {
+    listing_->setCurrentCell(row, InstructionColumn);
+    listing_->scrollToItem(listing_->item(row, InstructionColumn), QAbstractItemView::EnsureVisible);
+  }
+  {
+    const QSignalBlocker block(historyBox_);
+    historyBox_->setChecked(cpu.debug.historyEnabled());
+  }
+  fillWatches();
+  fillHistory();
+  if (!running_)
+    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(hex(pc_, 4), hex(cpu.translateAddress(pc_), 5)), false);
+}
+
+void TDebugger::showStop(const TStopReason& reason) {
+  refreshDebugger();
+  setReason(qs(TDebuggerModel::reasonText(reason)), true);
+}
+
+void TDebugger::setRunning(bool running) {
+  running_ = running;
+  findChild<QPushButton*>(QStringLiteral("buttonStop"))->setEnabled(running);
+  if (running)
+    setReason(QString::fromUtf8("Läuft …"), false);
+  else
+    refreshDebugger();
+}
+
+void TDebugger::showAddress(uint16_t pc) {
+  rows_ = TDebuggerModel::listing(machine_.cpu(), pc, kRowsBeforePc, kRows);
+  fillListing();
+  const int row = TDebuggerModel::rowOf(rows_, pc);
+  if (row < 0) return;
+  listing_->setCurrentCell(row, InstructionColumn);
+  listing_->scrollToItem(listing_->item(row, InstructionColumn), QAbstractItemView::PositionAtCenter);
+}
+
+QString TDebugger::reasonText() const { return reason_->text(); }
+
+void TDebugger::setReason(const QString& text, bool alert) {
+  reason_->setText(text);
+  QPalette palette = this->palette();
+  if (alert) palette.setColor(QPalette::Window, kStopBackground);
+  reason_->setPalette(palette);
+  QFont f = font();
+  f.setBold(alert);
+  reason_->setFont(f);
+}
+
+void TDebugger::fillListing() {
+  listing_->setUpdatesEnabled(false);
+  listing_->setRowCount(int(rows_.size()));
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const TListingRow& r = rows_[i];
+    const QString texts[] = {QString(), hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.bytesText()), qs(r.instruction.text)};
+    for (int column = 0; column < 5; ++column) {
+      QTableWidgetItem* item = listing_->item(int(i), column);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        listing_->setItem(int(i), column, item);
+      }
+      item->setText(texts[column]);
+    }
+  }
+  markGutter();
+  listing_->setUpdatesEnabled(true);
+}
+
+void TDebugger::markGutter() {
+  const TZ180Debug& debug = machine_.cpu().debug;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const bool breakpoint = debug.hasBreakpoint(rows_[i].pc);
+    const bool pc = rows_[i].pc == pc_;
+    QTableWidgetItem* gutter = listing_->item(int(i), GutterColumn);
+    gutter->setIcon(breakpoint || pc ? gutterIcon(breakpoint, pc) : QIcon());
+    gutter->setToolTip(breakpoint ? QStringLiteral("Haltepunkt") : QString());
+    const QBrush background = pc ? QBrush(kPcBackground) : breakpoint ? QBrush(kBreakpointBackground) : QBrush();
+    for (int column = 0; column < 5; ++column) listing_->item(int(i), column)->setBackground(background);
+  }
+}
+
+void TDebugger::fillWatches() {
+  const int current = watches_->currentItem() != nullptr ? watches_->indexOfTopLevelItem(watches_->currentItem()) : -1;
+  entries_ = TDebuggerModel::watchEntries(machine_.cpu().debug);
+  watches_->clear();
+  for (const TWatchEntry& e : entries_) {
+    auto* item = new QTreeWidgetItem(watches_, {qs(e.kindText), qs(e.rangeText)});
+    item->setFont(0, font());
+    if (e.kind == TWatchEntry::TKind::Breakpoint) item->setIcon(0, gutterIcon(true, false));
+  }
+  if (current >= 0 && watches_->topLevelItemCount() > 0)
+    watches_->setCurrentItem(watches_->topLevelItem(std::min(current, watches_->topLevelItemCount() - 1)));
+  removeButton_->setEnabled(watches_->currentItem() != nullptr);
+}
+
+void TDebugger::fillHistory() {
+  history_->clear();
+  for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
+    new QTreeWidgetItem(history_, {hex(r.physicalPc, 5), hex(r.pc, 4), qs(r.instruction.text)});
+  history_->scrollToBottom();
+}
+
+// --- commands ----------------------------------------------------------------
+
+void TDebugger::guarded(void (TRunControl::*command)()) {
+  try {
+    (run_.*command)();
+  } catch (const TFileError& e) {
+    report_(QString::fromStdString(e.path()) + QLatin1Char('\n') + QString::fromStdString(e.message()));
+  }
+}
+
+void TDebugger::singleStep() { guarded(&TRunControl::singleStep); }
+void TDebugger::stepOver() { guarded(&TRunControl::stepOver); }
+void TDebugger::stepOut() { guarded(&TRunControl::stepOut); }
+void TDebugger::run() { guarded(&TRunControl::run); }
+void TDebugger::stop() { guarded(&TRunControl::stop); }
+
+void TDebugger::runToCursor() {
+  const int row = listing_->currentRow();
+  if (row < 0 || size_t(row) >= rows_.size()) return;
+  run_.runToCursor(rows_[size_t(row)].pc);
+}
+
+void TDebugger::toggleBreakpoint(int row) {
+  if (row < 0 || size_t(row) >= rows_.size()) return;
+  TZ180Debug& debug = machine_.cpu().debug;
+  const uint16_t pc = rows_[size_t(row)].pc;
+  debug.setBreakpoint(pc, !debug.hasBreakpoint(pc));
+  watchesChanged();
+}
+
+bool TDebugger::addWatch(TWatchKind kind, const QString& text) {
+  TZ180Debug& debug = machine_.cpu().debug;
+  const auto range = TDebuggerModel::parseRange(text.toStdString(), kind == MemoryWriteKind ? 0xFFFFF : 0xFFFF);
+  if (!range || (kind == BreakpointKind && range->first != range->second)) {
+    report_(
+        QString::fromUtf8("\"%1\" ist keine gültige %2")
+            .arg(text, kind == BreakpointKind ? QStringLiteral("Adresse") : QStringLiteral("Adresse oder Bereich")));
+    return false;
+  }
+  switch (kind) {
+    case BreakpointKind: debug.setBreakpoint(uint16_t(range->first), true); break;
+    case MemoryWriteKind: debug.addMemoryWatch({range->first, range->second}); break;
+    case PortReadKind:
+    case PortWriteKind:
+    case PortReadWriteKind:
+      debug.addPortWatch(
+          {uint16_t(range->first), uint16_t(range->second), kind != PortWriteKind, kind != PortReadKind});
+      break;
+  }
+  watchesChanged();
+  return true;
+}
+
+void TDebugger::removeWatch() {
+  QTreeWidgetItem* item = watches_->currentItem();
+  if (item == nullptr) return;
+  const int i = watches_->indexOfTopLevelItem(item);
+  if (i < 0 || size_t(i) >= entries_.size()) return;
+  TDebuggerModel::remove(machine_.cpu().debug, entries_[size_t(i)]);
+  watchesChanged();
+}
+
+void TDebugger::watchesChanged() {
+  saveDebugSettings(settings_, machine_.cpu().debug);
+  fillWatches();
+  markGutter();
+}
+
+// --- geometry ----------------------------------------------------------------
+
+void TDebugger::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  TWidgetGeometry geometry(*this, "Debugger");
+  settings_.restoreFormState(geometry);
+}
+
+void TDebugger::closeEvent(QCloseEvent* event) {
+  TWidgetGeometry geometry(*this, "Debugger");
+  settings_.saveFormState(geometry);
+  QWidget::closeEvent(event);
+}

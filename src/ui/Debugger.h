@@ -1,0 +1,118 @@
+// The debugger window (Shift+F12): the disassembly around PC with a gutter
+// of breakpoints, the commands Single Step, Step Over, Step Out, Run to
+// Cursor, Run and Stop, the list of breakpoints and watches, the history of
+// the last instructions and the reason of the last stop.
+//
+// Like the other views it is refreshed after Stop, Single Step, Reset and
+// each slow-run step, never while Run runs, and reads the machine without
+// changing it. Only its commands change something: they go to the run
+// control, and the breakpoints and watches go to the processor's debugging
+// state (cpu.debug) and at once into the settings store.
+//
+// Created by the main window on first use and destroyed when closed
+// (Qt::WA_DeleteOnClose); the main window holds it in a QPointer.
+#pragma once
+
+#include "Debugger_Model.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class TMachine;
+class TRunControl;
+class TSystemSettings;
+
+class TDebugger : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The kinds the add row offers, in the order of its list.
+  enum TWatchKind { BreakpointKind, MemoryWriteKind, PortReadKind, PortWriteKind, PortReadWriteKind };
+  // The columns of the disassembly.
+  enum TColumn { GutterColumn, AddressColumn, PhysicalColumn, BytesColumn, InstructionColumn };
+
+  TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& settings, QWidget* parent = nullptr);
+
+  // After Stop, Single Step, Reset, a slow-run step: the listing follows
+  // PC, the history and the list are read again, the reason is cleared.
+  void refreshDebugger();
+  // A debugging stop: what stopped the processor.
+  void showStop(const TStopReason& reason);
+  // Run or Slow Run started (true) or ended.
+  void setRunning(bool running);
+  // Shows the listing from the instruction at pc on (the cursor on it).
+  void showAddress(uint16_t pc);
+
+  // The commands (buttons and keys of this window).
+  void singleStep();
+  void stepOver();
+  void stepOut();
+  void runToCursor();
+  void run();
+  void stop();
+  // A click into the gutter of a row.
+  void toggleBreakpoint(int row);
+  // The add row: kind and text as typed; false (and a report) when the text
+  // is no address or range.
+  bool addWatch(TWatchKind kind, const QString& text);
+  // Removes the list's current entry.
+  void removeWatch();
+
+  QTableWidget* disassembly() const { return listing_; }
+  const std::vector<TListingRow>& rows() const { return rows_; }
+  // The row of PC in the listing, -1 when PC is not in it.
+  int pcRow() const { return TDebuggerModel::rowOf(rows_, pc_); }
+  QTreeWidget* watchList() const { return watches_; }
+  QTreeWidget* historyList() const { return history_; }
+  QCheckBox* historyBox() const { return historyBox_; }
+  QString reasonText() const;
+  QComboBox* watchKindBox() const { return kindBox_; }
+  QLineEdit* watchEdit() const { return watchEdit_; }
+  // How an error reaches the user; a message box unless replaced (tests).
+  void setErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QPushButton* addCommand(const QString& caption, const QString& hint, const QKeySequence& key,
+                          void (TDebugger::*handler)());
+  void buildListing(uint16_t start, bool aroundIt);
+  void fillListing();
+  void fillWatches();
+  void fillHistory();
+  void markGutter();
+  void watchesChanged();
+  void setReason(const QString& text, bool alert);
+  // Runs a command, showing a file error it raises.
+  void guarded(void (TRunControl::*command)());
+
+  TMachine& machine_;
+  TRunControl& run_;
+  TSystemSettings& settings_;
+  std::vector<TListingRow> rows_;
+  uint16_t pc_ = 0;
+  bool running_ = false;
+
+  QLabel* reason_ = nullptr;
+  QLineEdit* gotoEdit_ = nullptr;
+  QTableWidget* listing_ = nullptr;
+  QTreeWidget* watches_ = nullptr;
+  QComboBox* kindBox_ = nullptr;
+  QLineEdit* watchEdit_ = nullptr;
+  QPushButton* removeButton_ = nullptr;
+  QTreeWidget* history_ = nullptr;
+  QCheckBox* historyBox_ = nullptr;
+  std::vector<TWatchEntry> entries_;
+  std::function<void(const QString&)> report_;
+};

@@ -1,0 +1,370 @@
+// The debugger window inside the main window: its command, following PC,
+// the gutter, step over, step out, run to cursor, the breakpoint and watch
+// list, the stop reason, the history after a trap, and that refreshing it
+// leaves the machine alone.
+#include "Debugger.h"
+
+#include "Machine.h"
+#include "Main_Window.h"
+#include "Run_Control.h"
+#include "System_Memory.h"
+#include "System_Settings.h"
+#include "Virtual_Clock.h"
+#include "Z180_CPU.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A program in RAM at 0000 (no boot ROM):
+//   0000 LD SP,8000H      0010 LD A,01H       0020 LD A,05H
+//   0003 CALL 0010H       0012 LD (9000H),A   0022 INC A
+//   0006 LD A,02H         0015 RET            0023 TRAP (CB 30)
+//   0008 LD (9000H),A
+//   000B JR 000BH
+const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> kProgram = {
+    {0x0000, {0x31, 0x00, 0x80, 0xCD, 0x10, 0x00, 0x3E, 0x02, 0x32, 0x00, 0x90, 0x18, 0xFE}},
+    {0x0010, {0x3E, 0x01, 0x32, 0x00, 0x90, 0xC9}},
+    {0x0020, {0x3E, 0x05, 0x3C, 0xCB, 0x30}},
+};
+
+void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+struct TDebuggerFixture {
+  // ctest runs the tests of this file in parallel processes: one directory each.
+  TDebuggerFixture() : dir(fs::temp_directory_path() / ("tess_debugger_test_" + std::to_string(getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
+    settings->setReadOnly(true);
+  }
+  ~TDebuggerFixture() {
+    window.reset();
+    deleteClosedWindows();
+    fs::remove_all(dir);
+  }
+
+  // The main window with the program loaded, and the debugger open.
+  TDebugger& open(bool withDebugger = true) {
+    window = std::make_unique<TMainWindow>(*settings, &clock);
+    window->setErrorReporter([this](const QString& text) { errors << text; });
+    window->show();
+    for (const auto& [at, bytes] : kProgram)
+      for (size_t i = 0; i < bytes.size(); ++i) machine().memory().writeByte(at + uint32_t(i), bytes[i]);
+    if (withDebugger) command("actionDebugger")->trigger();
+    return *debugger();
+  }
+
+  TDebugger* debugger() {
+    TDebugger* d = window->debugger();
+    if (d != nullptr) d->setErrorReporter([this](const QString& text) { errors << text; });
+    return d;
+  }
+  QAction* command(const char* name) const { return window->command(QString::fromLatin1(name)); }
+  TMachine& machine() const { return *window->machine(); }
+  TZ180Cpu& cpu() const { return machine().cpu(); }
+  // Lets Run go on for a few slices.
+  void runFor(uint64_t ms = 20) { clock.advance(ms); }
+  QString pcText() const {
+    const TDebugger& d = *window->debugger();
+    return d.pcRow() < 0 ? QString() : d.disassembly()->item(d.pcRow(), TDebugger::InstructionColumn)->text();
+  }
+  int rowOf(uint16_t pc) const { return TDebuggerModel::rowOf(window->debugger()->rows(), pc); }
+  QStringList watchRows() const {
+    QStringList rows;
+    QTreeWidget* list = window->debugger()->watchList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      rows << list->topLevelItem(i)->text(0) + QLatin1Char(' ') + list->topLevelItem(i)->text(1);
+    return rows;
+  }
+
+  fs::path dir;
+  std::unique_ptr<TSystemSettings> settings;
+  TVirtualClock clock;
+  std::unique_ptr<TMainWindow> window;
+  QStringList errors;
+};
+
+TEST(Debugger, ItsCommandTogglesTheWindowFromTheViewMenu) {
+  TDebuggerFixture f;
+  f.open(false);
+  QAction* a = f.command("actionDebugger");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Shift+F12"));
+  // No other command has its key.
+  for (QAction* other : f.window->actions()) {
+    if (other == a) continue;
+    EXPECT_NE(other->shortcut(), a->shortcut()) << other->objectName().toStdString();
+  }
+  QMenu* view = nullptr;
+  for (QAction* m : f.window->menuBar()->actions())
+    if (m->text() == QStringLiteral("Ansicht")) view = m->menu();
+  ASSERT_NE(view, nullptr);
+  ASSERT_GE(view->actions().size(), 5);
+  EXPECT_TRUE(view->actions()[3]->isSeparator());
+  EXPECT_EQ(view->actions()[4], a);
+
+  a->trigger();
+  ASSERT_NE(f.debugger(), nullptr);
+  EXPECT_TRUE(f.debugger()->isVisible());
+  EXPECT_EQ(f.debugger()->windowTitle(), QStringLiteral("Debugger"));
+  f.debugger()->resize(1000, 520);
+  a->trigger();
+  deleteClosedWindows();
+  EXPECT_EQ(f.debugger(), nullptr);
+  // It comes back in the size it was closed with.
+  a->trigger();
+  ASSERT_NE(f.debugger(), nullptr);
+  EXPECT_EQ(f.debugger()->size(), QSize(1000, 520));
+}
+
+TEST(Debugger, ListingFollowsPcAfterEachStep) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  EXPECT_EQ(f.pcText(), QStringLiteral("LD SP,8000H"));
+  const std::vector<std::pair<uint16_t, const char*>> steps = {
+      {0x0003, "CALL 0010H"}, {0x0010, "LD A,01H"}, {0x0012, "LD (9000H),A"}, {0x0015, "RET"}, {0x0006, "LD A,02H"}};
+  for (const auto& [pc, text] : steps) {
+    f.command("actionSingleStep")->trigger();
+    SCOPED_TRACE(pc);
+    ASSERT_EQ(f.cpu().PC, pc);
+    ASSERT_GE(d.pcRow(), 0);
+    EXPECT_EQ(d.rows()[size_t(d.pcRow())].pc, pc);
+    EXPECT_EQ(f.pcText(), QString::fromLatin1(text));
+    EXPECT_EQ(d.disassembly()->currentRow(), d.pcRow());  // the cursor goes with it
+  }
+  // The row shows logical and physical address and the bytes.
+  const int row = d.pcRow();
+  EXPECT_EQ(d.disassembly()->item(row, TDebugger::AddressColumn)->text(), QStringLiteral("0006"));
+  EXPECT_EQ(d.disassembly()->item(row, TDebugger::PhysicalColumn)->text(), QStringLiteral("00006"));
+  EXPECT_EQ(d.disassembly()->item(row, TDebugger::BytesColumn)->text(), QStringLiteral("3E 02"));
+}
+
+TEST(Debugger, GutterClickTogglesABreakpointInTheProcessor) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  const int row = f.rowOf(0x0010);
+  ASSERT_GE(row, 0);
+  QTableWidget* grid = d.disassembly();
+  grid->scrollToItem(grid->item(row, 0));
+  const QPoint gutter = grid->visualItemRect(grid->item(row, TDebugger::GutterColumn)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, gutter);
+  EXPECT_TRUE(f.cpu().debug.hasBreakpoint(0x0010));
+  EXPECT_EQ(f.watchRows(), QStringList({"Haltepunkt 0010"}));
+  EXPECT_EQ(f.settings->readString("Debugger", "Breakpoints", ""), "0010");
+  // A click elsewhere in the row only moves the cursor.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualItemRect(grid->item(row, TDebugger::InstructionColumn)).center());
+  EXPECT_TRUE(f.cpu().debug.hasBreakpoint(0x0010));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, gutter);
+  EXPECT_FALSE(f.cpu().debug.hasBreakpoint(0x0010));
+  EXPECT_TRUE(f.watchRows().isEmpty());
+  EXPECT_EQ(f.settings->readString("Debugger", "Breakpoints", "x"), "");
+}
+
+TEST(Debugger, StepOverRunsTheCalledRoutineUnlessItHoldsABreakpoint) {
+  struct TCase {
+    const char* name;
+    int breakpoint;  // in the routine, or -1
+    uint16_t stopsAt;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"plain", -1, 0x0006, "Ziel erreicht bei 0006 (00006)"},
+      {"breakpoint inside", 0x0012, 0x0012, "Haltepunkt bei 0012 (00012)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDebuggerFixture f;
+    TDebugger& d = f.open();
+    if (c.breakpoint >= 0) {
+      ASSERT_TRUE(d.addWatch(TDebugger::BreakpointKind, QString::number(c.breakpoint, 16)));
+    }
+    f.command("actionSingleStep")->trigger();
+    ASSERT_EQ(f.cpu().PC, 0x0003);
+    d.stepOver();
+    f.runFor();
+    EXPECT_EQ(f.cpu().PC, c.stopsAt);
+    EXPECT_EQ(f.window->runControl()->state(), TRunControl::TState::Stopped);
+    EXPECT_EQ(d.reasonText(), QString::fromLatin1(c.reason));
+    EXPECT_EQ(d.rows()[size_t(d.pcRow())].pc, c.stopsAt);
+  }
+}
+
+TEST(Debugger, StepOutAndRunToCursor) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  for (int i = 0; i < 2; ++i) f.command("actionSingleStep")->trigger();
+  ASSERT_EQ(f.cpu().PC, 0x0010);
+  d.stepOut();
+  f.runFor();
+  EXPECT_EQ(f.cpu().PC, 0x0006);
+  EXPECT_EQ(f.cpu().SP, 0x8000);
+  EXPECT_EQ(f.machine().memory().readByte(0x9000), 1);
+
+  // The cursor on the store after the call.
+  const int row = f.rowOf(0x000B);
+  ASSERT_GE(row, 0);
+  d.disassembly()->setCurrentCell(row, TDebugger::InstructionColumn);
+  d.runToCursor();
+  f.runFor();
+  EXPECT_EQ(f.cpu().PC, 0x000B);
+  EXPECT_EQ(f.machine().memory().readByte(0x9000), 2);
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Ziel erreicht bei 000B (0000B)"));
+}
+
+TEST(Debugger, AddsAndRemovesWatchesThroughTheList) {
+  struct TCase {
+    const char* kind;
+    const char* typed;
+    const char* row;  // "" when refused
+  };
+  const TCase cases[] = {
+      {"Haltepunkt (PC)", "12", "Haltepunkt 0012"},
+      {"Haltepunkt (PC)", "10-12", ""},  // a breakpoint is one address
+      {"Speicher schreiben", "F102-F105", "Speicher schreiben 0F102-0F105"},
+      {"Speicher schreiben", "100000", ""},  // beyond the 1 MB space
+      {"Port lesen", "0x08", "Port lesen 0008"},
+      {"Port schreiben", "70 - 74", "Port schreiben 0070-0074"},
+      {"Port lesen/schreiben", "FF", "Port lesen/schreiben 00FF"},
+      {"Port lesen", "8G", ""},
+  };
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.typed);
+    f.errors.clear();
+    d.watchKindBox()->setCurrentText(QString::fromUtf8(c.kind));
+    QTest::keyClicks(d.watchEdit(), QString::fromLatin1(c.typed));
+    d.findChild<QPushButton*>(QStringLiteral("buttonAddWatch"))->click();
+    if (*c.row == 0) {
+      EXPECT_EQ(f.errors.size(), 1);
+      EXPECT_EQ(d.watchEdit()->text(), QString::fromLatin1(c.typed));  // left for correction
+      d.watchEdit()->clear();
+    } else {
+      EXPECT_TRUE(f.errors.isEmpty());
+      EXPECT_TRUE(f.watchRows().contains(QString::fromLatin1(c.row))) << f.watchRows().join(", ").toStdString();
+    }
+  }
+  const TZ180Debug& debug = f.cpu().debug;
+  EXPECT_EQ(debug.breakpoints(), std::vector<uint16_t>({0x0012}));
+  EXPECT_EQ(debug.memoryWatches(), std::vector<TMemoryWatch>({{0xF102, 0xF105}}));
+  EXPECT_EQ(debug.portWatches(),
+            std::vector<TPortWatch>({{0x08, 0x08, true, false}, {0x70, 0x74, false, true}, {0xFF, 0xFF, true, true}}));
+  EXPECT_EQ(f.settings->readString("Debugger", "PortWatches", ""), "0008-0008:R 0070-0074:W 00FF-00FF:RW");
+
+  // Remove the memory watch (the second entry), then the breakpoint.
+  d.watchList()->setCurrentItem(d.watchList()->topLevelItem(1));
+  d.findChild<QPushButton*>(QStringLiteral("buttonRemoveWatch"))->click();
+  EXPECT_TRUE(debug.memoryWatches().empty());
+  EXPECT_EQ(f.settings->readString("Debugger", "MemoryWatches", "x"), "");
+  d.watchList()->setCurrentItem(d.watchList()->topLevelItem(0));
+  d.removeWatch();
+  EXPECT_TRUE(debug.breakpoints().empty());
+  EXPECT_EQ(f.watchRows(), QStringList({"Port lesen 0008", "Port schreiben 0070-0074", "Port lesen/schreiben 00FF"}));
+}
+
+TEST(Debugger, AMemoryWatchStopsRunAfterTheWrite) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  ASSERT_TRUE(d.addWatch(TDebugger::MemoryWriteKind, QStringLiteral("9000")));
+  d.run();
+  f.runFor();
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Speicher 09000 geschrieben (01) vom Befehl bei 0012 (00012)"));
+  EXPECT_EQ(f.cpu().PC, 0x0015);
+}
+
+TEST(Debugger, ABreakpointHitDuringRunOpensTheWindowWithTheReason) {
+  TDebuggerFixture f;
+  f.settings->writeString("Debugger", "Breakpoints", "0010");  // kept from an earlier session
+  f.open(false);
+  ASSERT_TRUE(f.cpu().debug.hasBreakpoint(0x0010));
+  f.command("actionRun")->trigger();
+  EXPECT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
+  f.runFor();
+  ASSERT_NE(f.debugger(), nullptr);
+  TDebugger& d = *f.debugger();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Haltepunkt bei 0010 (00010)"));
+  EXPECT_EQ(f.pcText(), QStringLiteral("LD A,01H"));
+  EXPECT_EQ(f.watchRows(), QStringList({"Haltepunkt 0010"}));
+  // Run again from the breakpoint: it goes on (and round the loop for ever).
+  d.run();
+  EXPECT_EQ(d.reasonText(), QString::fromUtf8("Läuft …"));
+  f.runFor();
+  EXPECT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
+  d.stop();
+  EXPECT_EQ(f.cpu().PC, 0x000B);
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Angehalten bei 000B (0000B)"));
+}
+
+TEST(Debugger, HistoryShowsHowATrapWasReached) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  d.historyBox()->setChecked(true);
+  EXPECT_TRUE(f.cpu().debug.historyEnabled());
+  EXPECT_TRUE(f.settings->readBoolean("Debugger", "History", false));
+  ASSERT_TRUE(d.addWatch(TDebugger::BreakpointKind, QStringLiteral("0")));
+  f.cpu().PC = 0x0020;
+  f.cpu().SP = 0x8000;
+  d.run();
+  f.runFor();
+  ASSERT_EQ(f.cpu().PC, 0x0000);
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Haltepunkt bei 0000 (00000)"));
+  QTreeWidget* history = d.historyList();
+  ASSERT_EQ(history->topLevelItemCount(), 3);
+  QStringList rows;
+  for (int i = 0; i < 3; ++i) {
+    const QTreeWidgetItem* item = history->topLevelItem(i);
+    rows << item->text(0) + QLatin1Char(' ') + item->text(1) + QLatin1Char(' ') + item->text(2);
+  }
+  EXPECT_EQ(rows, QStringList({"00020 0020 LD A,05H", "00022 0022 INC A", "00023 0023 TRAP"}));
+  // Switching the history off empties it.
+  d.historyBox()->setChecked(false);
+  EXPECT_EQ(history->topLevelItemCount(), 0);
+  EXPECT_FALSE(f.cpu().debug.historyEnabled());
+}
+
+TEST(Debugger, RefreshingLeavesTheMachineAlone) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  for (int i = 0; i < 3; ++i) f.command("actionSingleStep")->trigger();
+  const auto state = [&f] {
+    const TZ180Cpu& cpu = f.cpu();
+    std::ostringstream s;
+    s << cpu.AF.w << ' ' << cpu.BC.w << ' ' << cpu.DE.w << ' ' << cpu.HL.w << ' ' << cpu.IX << ' ' << cpu.IY << ' '
+      << cpu.SP << ' ' << cpu.PC << ' ' << int(cpu.R) << ' ' << cpu.clockCycles << ' ' << cpu.debug.active() << ' '
+      << cpu.debug.history().size();
+    for (uint8_t v : cpu.ioSnapshot().value) s << ' ' << int(v);
+    for (uint32_t a = 0; a < 0x10000; ++a) s << char(f.machine().memory().readByte(a));
+    return s.str();
+  };
+  const std::string before = state();
+  d.refreshDebugger();
+  f.command("actionStop")->trigger();
+  d.showAddress(0x0020);
+  d.setRunning(false);
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(f.errors.isEmpty());
+}
+
+}  // namespace
