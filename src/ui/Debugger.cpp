@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,6 +58,29 @@ QFont listingFont() {
   f.setStyleHint(QFont::Monospace);
   return f;
 }
+
+// The listing's cursor is a frame round its row, so the colours of the PC
+// and breakpoint rows show through it.
+class TListingDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(option);
+    const bool current = plain.state.testFlag(QStyle::State_Selected);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (!current) return;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+    const QRect r = option.rect.adjusted(0, 0, -1, -1);
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    if (index.column() == 0) painter->drawLine(r.topLeft(), r.bottomLeft());
+    if (index.column() == index.model()->columnCount() - 1) painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
+  }
+};
 
 // The gutter's marks: a red dot for a breakpoint, an arrow for PC.
 QIcon gutterIcon(bool breakpoint, bool pc) {
@@ -198,6 +223,7 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   listing_->setSelectionMode(QAbstractItemView::SingleSelection);
   listing_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listing_->setIconSize(QSize(16, 16));
+  listing_->setItemDelegate(new TListingDelegate(listing_));
   listing_->setColumnWidth(GutterColumn, kGutterWidth);
   listing_->setColumnWidth(AddressColumn, 8 * charWidth);
   listing_->setColumnWidth(PhysicalColumn, 8 * charWidth);
@@ -432,7 +458,8 @@ void TDebugger::fillHistory() {
   history_->clear();
   for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
     new QTreeWidgetItem(history_, {hex(r.physicalPc, 5), hex(r.pc, 4), qs(r.instruction.text)});
-  history_->scrollToBottom();
+  // The newest at the bottom, in sight once the list has laid its rows out.
+  QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }
 
 // --- commands ----------------------------------------------------------------

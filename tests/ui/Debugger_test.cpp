@@ -344,6 +344,20 @@ TEST(Debugger, HistoryShowsHowATrapWasReached) {
   EXPECT_FALSE(f.cpu().debug.historyEnabled());
 }
 
+TEST(Debugger, HistoryKeepsTheNewestInSight) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  d.historyBox()->setChecked(true);
+  d.run();
+  f.runFor();  // round the loop at 000B
+  d.stop();
+  QTreeWidget* history = d.historyList();
+  ASSERT_EQ(history->topLevelItemCount(), 64);
+  QTest::qWait(20);
+  const QRect last = history->visualItemRect(history->topLevelItem(63));
+  EXPECT_TRUE(history->viewport()->rect().contains(last)) << last.y() << " " << history->viewport()->height();
+}
+
 TEST(Debugger, RefreshingLeavesTheMachineAlone) {
   TDebuggerFixture f;
   TDebugger& d = f.open();
