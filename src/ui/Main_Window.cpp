@@ -169,10 +169,12 @@ void TMainWindow::buildCommands() {
           &QAction::triggered, this, [this] { actionAboutExecute(); });
   // The debugger window; a function key with Shift, which types nothing into
   // the terminal.
-  connect(addCommand("actionDebugger", "Zeige Debugger",
-                     "Zeigt den Debugger an: Disassembler, Haltepunkte, Überwachungen, Verlauf.",
-                     QKeySequence(Qt::SHIFT | Qt::Key_F12), -1),
-          &QAction::triggered, this, [this] { actionDebuggerExecute(); });
+  // Its picture is not one of the image list's.
+  QAction* debugger = addCommand("actionDebugger", "Zeige Debugger",
+                                 "Zeigt den Debugger an: Disassembler, Haltepunkte, Überwachungen, Verlauf.",
+                                 QKeySequence(Qt::SHIFT | Qt::Key_F12), -1);
+  debugger->setIcon(QIcon(QStringLiteral(":/icons/debugger.svg")));
+  connect(debugger, &QAction::triggered, this, [this] { actionDebuggerExecute(); });
 
   speedMenu_ = new QMenu(this);
   speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
