@@ -9,6 +9,7 @@
 #include "Run_Control.h"
 #include "System_Memory.h"
 #include "System_Settings.h"
+#include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
 
@@ -179,6 +180,27 @@ TEST(Debugger, GutterClickTogglesABreakpointInTheProcessor) {
   EXPECT_FALSE(f.cpu().debug.hasBreakpoint(0x0010));
   EXPECT_TRUE(f.watchRows().isEmpty());
   EXPECT_EQ(f.settings->readString("Debugger", "Breakpoints", "x"), "");
+}
+
+TEST(Debugger, ItsKeysWorkWhileItHasTheFocusAndTypeNothing) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QWidget* grid = d.disassembly();
+  QTest::keyClick(grid, Qt::Key_F7);  // the main window's Single Step
+  ASSERT_EQ(f.cpu().PC, 0x0003);
+  QTest::keyClick(grid, Qt::Key_F7, Qt::ShiftModifier);  // Step Over
+  f.runFor();
+  EXPECT_EQ(f.cpu().PC, 0x0006);
+  d.disassembly()->setCurrentCell(f.rowOf(0x000B), TDebugger::InstructionColumn);
+  QTest::keyClick(grid, Qt::Key_F2);  // breakpoint at the cursor
+  EXPECT_TRUE(f.cpu().debug.hasBreakpoint(0x000B));
+  d.disassembly()->setCurrentCell(f.rowOf(0x0008), TDebugger::InstructionColumn);
+  QTest::keyClick(grid, Qt::Key_F4);  // Run to Cursor
+  f.runFor();
+  EXPECT_EQ(f.cpu().PC, 0x0008);
+  EXPECT_FALSE(f.machine().terminal().keyAvailable());
 }
 
 TEST(Debugger, StepOverRunsTheCalledRoutineUnlessItHoldsABreakpoint) {
