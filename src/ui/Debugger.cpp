@@ -73,11 +73,13 @@ class TListingDelegate : public QStyledItemDelegate {
     if (!current) return;
     painter->save();
     painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
-    const QRect r = option.rect.adjusted(0, 0, -1, -1);
-    painter->drawLine(r.topLeft(), r.topRight());
-    painter->drawLine(r.bottomLeft(), r.bottomRight());
-    if (index.column() == 0) painter->drawLine(r.topLeft(), r.bottomLeft());
-    if (index.column() == index.model()->columnCount() - 1) painter->drawLine(r.topRight(), r.bottomRight());
+    // The lines of neighbouring cells meet without a gap.
+    const QRect r = option.rect;
+    painter->drawLine(r.left(), r.top(), r.right(), r.top());
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    if (index.column() == 0) painter->drawLine(r.left(), r.top(), r.left(), r.bottom());
+    if (index.column() == index.model()->columnCount() - 1)
+      painter->drawLine(r.right(), r.top(), r.right(), r.bottom());
     painter->restore();
   }
 };
@@ -301,7 +303,7 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   historyBox_->setToolTip(QString::fromUtf8("Kostet etwas Geschwindigkeit, solange es eingeschaltet ist."));
   historyLayout->addWidget(historyBox_);
   history_ =
-      makeList(historyGroup, {QStringLiteral("Phys."), QStringLiteral("Adresse"), QStringLiteral("Befehl")}, font);
+      makeList(historyGroup, {QStringLiteral("Adresse"), QStringLiteral("Phys."), QStringLiteral("Befehl")}, font);
   history_->setObjectName(QStringLiteral("listHistory"));
   history_->setColumnWidth(0, 8 * charWidth);
   history_->setColumnWidth(1, 8 * charWidth);
@@ -457,7 +459,7 @@ void TDebugger::fillWatches() {
 void TDebugger::fillHistory() {
   history_->clear();
   for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
-    new QTreeWidgetItem(history_, {hex(r.physicalPc, 5), hex(r.pc, 4), qs(r.instruction.text)});
+    new QTreeWidgetItem(history_, {hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.instruction.text)});
   // The newest at the bottom, in sight once the list has laid its rows out.
   QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }

@@ -359,7 +359,7 @@ TEST(Debugger, HistoryShowsHowATrapWasReached) {
     const QTreeWidgetItem* item = history->topLevelItem(i);
     rows << item->text(0) + QLatin1Char(' ') + item->text(1) + QLatin1Char(' ') + item->text(2);
   }
-  EXPECT_EQ(rows, QStringList({"00020 0020 LD A,05H", "00022 0022 INC A", "00023 0023 TRAP"}));
+  EXPECT_EQ(rows, QStringList({"0020 00020 LD A,05H", "0022 00022 INC A", "0023 00023 TRAP"}));
   // Switching the history off empties it.
   d.historyBox()->setChecked(false);
   EXPECT_EQ(history->topLevelItemCount(), 0);
