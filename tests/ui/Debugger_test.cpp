@@ -158,6 +158,16 @@ TEST(Debugger, ListingFollowsPcAfterEachStep) {
   EXPECT_EQ(d.disassembly()->item(row, TDebugger::AddressColumn)->text(), QStringLiteral("0006"));
   EXPECT_EQ(d.disassembly()->item(row, TDebugger::PhysicalColumn)->text(), QStringLiteral("00006"));
   EXPECT_EQ(d.disassembly()->item(row, TDebugger::BytesColumn)->text(), QStringLiteral("3E 02"));
+
+  // Each slow-run step refreshes it, and so does Reset.
+  f.command("actionSlowRun")->trigger();
+  f.runFor(f.window->runControl()->timerInterval());
+  EXPECT_EQ(f.pcText(), QStringLiteral("LD (9000H),A"));
+  EXPECT_EQ(d.reasonText(), QString::fromUtf8("Läuft …"));
+  f.command("actionStop")->trigger();
+  f.command("actionReset")->trigger();
+  EXPECT_EQ(f.pcText(), QStringLiteral("LD SP,8000H"));
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Angehalten bei 0000 (00000)"));
 }
 
 TEST(Debugger, GutterClickTogglesABreakpointInTheProcessor) {
