@@ -167,9 +167,8 @@ void TMainWindow::buildCommands() {
           &QAction::triggered, this, run(&TRunControl::run));
   connect(addCommand("actionAbout", "Über Quorvex", "Über Quorvex...", QKeySequence(Qt::CTRL | Qt::Key_F1), 6),
           &QAction::triggered, this, [this] { actionAboutExecute(); });
-  // The debugger window; a function key with Shift, which types nothing into
-  // the terminal.
-  // Its picture is not one of the image list's.
+  // The debugger window: a function key with Shift, which types nothing into
+  // the terminal; its picture is not one of the image list's.
   QAction* debugger = addCommand("actionDebugger", "Zeige Debugger",
                                  "Zeigt den Debugger an: Disassembler, Haltepunkte, Überwachungen, Verlauf.",
                                  QKeySequence(Qt::SHIFT | Qt::Key_F12), -1);
