@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 struct TViewFixture {
   explicit TViewFixture(const char* ramSize = "64KB", const char* name = "tess_view_test.xml")
-      : file(std::filesystem::temp_directory_path() / name) {
+      : file(std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)) {
     std::filesystem::remove(file);
     settings = std::make_unique<TSystemSettings>(file);
     settings->setReadOnly(true);
