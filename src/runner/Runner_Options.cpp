@@ -90,6 +90,20 @@ std::optional<TPeek> parsePeek(const std::string& text) {
   return TPeek{uint32_t(*a), uint32_t(*n)};
 }
 
+std::optional<TGeometry> parseGeometry(const std::string& text) {
+  int32_t values[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<uint64_t> v = parseNumber(text.substr(start, comma - start), 10);
+    if (!v || *v > 65536) return std::nullopt;
+    values[i] = int32_t(*v);
+    start = comma + 1;
+  }
+  return TGeometry{values[0], values[1], values[2], values[3]};
+}
+
 std::string hexDump(uint32_t address, const std::vector<uint8_t>& bytes) {
   std::string out;
   char text[8];

@@ -22,6 +22,13 @@ struct TPeek {
 // The range must stay inside the 1 MB physical space.
 std::optional<TPeek> parsePeek(const std::string& text);
 
+struct TGeometry {
+  int32_t sides = 0, tracks = 0, sectors = 0, sectorBytes = 0;
+};
+// "SIDES,TRACKS,SECTORS,BYTES" in decimal, e.g. "2,80,9,512". Only the
+// syntax is checked here; whether the drives offer it is the controller's.
+std::optional<TGeometry> parseGeometry(const std::string& text);
+
 // Sixteen bytes a line: "0A3F0: 00 11 22 ...".
 std::string hexDump(uint32_t address, const std::vector<uint8_t>& bytes);
 

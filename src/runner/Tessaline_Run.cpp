@@ -32,6 +32,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef TESSALINE_VERSION
@@ -56,6 +57,7 @@ struct TOptions {
   bool regs = false;
   std::vector<std::string> peeks;
   bool stats = false;
+  std::string saveState, loadState, newImage, geometry;
 };
 
 int fail(const std::string& message) {
@@ -128,11 +130,12 @@ bool consoleBusy(const TZ180Cpu& cpu) {
 
 int main(int argc, char** argv) {
   TOptions o;
-  CLI::App app{"Runs the Tessaline Z180 board without a window. The machine is built from \"Quorvex.xml\" in "
-               "the working directory (never written), then the options apply. Bytes the program sends to "
-               "the console appear on standard output. Exit codes: 0 stopped as asked, 3 --steps ran out while "
-               "--until-halt was waiting, 2 bad arguments or unusable files.",
-               "tessaline-run"};
+  CLI::App app{
+      "Runs the Tessaline Z180 board without a window. The machine is built from \"Quorvex.xml\" in "
+      "the working directory (never written), then the options apply. Bytes the program sends to "
+      "the console appear on standard output. Exit codes: 0 stopped as asked, 3 --steps ran out while "
+      "--until-halt was waiting, 2 bad arguments or unusable files.",
+      "tessaline-run"};
   app.option_defaults()->always_capture_default(false);
   app.add_option("--rom", o.rom, "Boot ROM image (raw bytes); loads it and switches the boot ROM on")
       ->type_name("FILE");
@@ -155,6 +158,17 @@ int main(int argc, char** argv) {
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
+  app.add_option("--load-state", o.loadState,
+                 "Machine snapshot to continue from, loaded after the machine options and before the input")
+      ->type_name("FILE");
+  app.add_option("--save-state", o.saveState, "Write a machine snapshot at the end of the run")->type_name("FILE");
+  app.add_option("--new-image", o.newImage,
+                 "Create a zero-filled disk image (never over an existing file); without --steps or "
+                 "--until-halt nothing runs")
+      ->type_name("FILE");
+  app.add_option("--geometry", o.geometry,
+                 "Geometry of --new-image: sides (1,2), tracks (40,80), sectors (8,9,15,18), bytes (128,256,512)")
+      ->type_name("S,T,N,B");
   app.set_version_flag("--version", std::string("tessaline-run ") + TESSALINE_VERSION);
 
   try {
@@ -176,6 +190,25 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  // A new disk image comes first, so the run can use it.
+  if (!o.geometry.empty() && o.newImage.empty()) return fail("--geometry: only goes with --new-image");
+  if (!o.newImage.empty()) {
+    if (o.geometry.empty()) return fail("--new-image: needs --geometry SIDES,TRACKS,SECTORS,BYTES");
+    const std::optional<runner::TGeometry> g = runner::parseGeometry(o.geometry);
+    const TFloppyGeometry geometry{g ? g->sides : 0, g ? g->tracks : 0, g ? g->sectors : 0, g ? g->sectorBytes : 0};
+    if (!geometry.offered())
+      return fail(
+          "--geometry: not a drive geometry (sides 1,2; tracks 40,80; sectors 8,9,15,18; bytes "
+          "128,256,512): " +
+          o.geometry);
+    try {
+      TSystemFdc::createBlankImage(o.newImage, geometry);
+    } catch (const TFileError& e) {
+      return fail("--new-image: " + std::string(e.what()));
+    }
+    if (!stepsOption->count() && !o.untilHalt) return kExitOk;
+  }
+
   std::vector<uint8_t> typed;
   for (const std::string& text : o.inputs) {
     std::optional<std::vector<uint8_t>> bytes = runner::decodeEscapes(text);
@@ -213,7 +246,17 @@ int main(int argc, char** argv) {
     if (!machine.fdc().setImageFile(drive, *images[drive]))
       return fail(*images[drive] + ": cannot open the disk image for reading and writing");
   }
-  for (uint8_t b : typed) machine.terminal().keyQueue.push_back(b);
+  if (!o.loadState.empty()) {
+    try {
+      const std::vector<TFileError> problems = machine.loadState(o.loadState);
+      if (!problems.empty()) return fail("--load-state: " + std::string(problems.front().what()));
+    } catch (const TFileError& e) {
+      return fail("--load-state: " + std::string(e.what()));
+    }
+  }
+  // Typed input is fed like pasted text: a byte at a time, each once the
+  // program has taken the previous one from RDR0.
+  machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
   std::string output;
   machine.inOut().setSendTap([&output](uint8_t b) { output.push_back(char(b)); });
@@ -287,6 +330,14 @@ int main(int argc, char** argv) {
     exitCode = kExitStepsRanOut;
   }
   flushOutput();
+
+  if (!o.saveState.empty()) {
+    try {
+      machine.saveState(o.saveState);
+    } catch (const TFileError& e) {
+      return fail("--save-state: " + std::string(e.what()));
+    }
+  }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
