@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release and starts the program on its
-# bundled default: the demo boot ROM, run headless by tessaline-run with a
-# line of typed input, showing what the board prints on its console.
-# Arguments replace the default ones, e.g.
+# bundled default: the boot ROM monitor with the demo disk in drive 0, in the
+# working directory run/ (created on first use by scripts/default-machine;
+# its settings are kept from then on). Without a display the monitor runs
+# headless in tessaline-run with a short scripted session: help and a dump,
+# then the screen of the demo disk booted with B.
+# Arguments replace the default session and go to the runner, e.g.
 #   ./run.sh --load program.bin --until-halt --steps 100000000 --screen
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -16,7 +19,18 @@ if ! { cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_BU
   exit 1
 fi
 
-if [ $# -eq 0 ]; then
-  set -- --rom roms/demo.rom --input 'Hello, Z180!\r\e' --until-halt --steps 100000000 --stats
+runner=$PWD/build/release/src/runner/tessaline-run
+if [ $# -gt 0 ]; then
+  exec "$runner" "$@"
 fi
-exec build/release/src/runner/tessaline-run "$@"
+./scripts/default-machine run build/release/firmware
+cd run
+# The monitor's own output is plain ANSI and shows as it comes. The demo
+# addresses the cursor the VT52 way, so of it only the board's screen is
+# shown: a run is reproducible byte for byte, so the screen is what follows
+# the console bytes of the same run without --screen.
+"$runner" --input '?\r' --input 'D 0 3F\r' --steps 3000000
+printf "\n\n--- B boots the demo disk; the board's screen a little later (Esc goes back):\n"
+demo=(--input 'B\r' --steps 40000000)
+console=$("$runner" "${demo[@]}" | wc -c)
+"$runner" "${demo[@]}" --screen | tail -c +$((console + 1))

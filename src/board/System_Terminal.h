@@ -228,8 +228,8 @@ class TSystemTerminal {
   bool getSurface1Visible() const { return surface1Visible; }
 
   // Bytes waiting for serial channel 0's receiver, oldest first. keyDown and
-  // the ESC Z identification reply append here; a headless runner may append
-  // scripted input directly.
+  // the ESC Z identification reply append here; scripted or pasted input
+  // goes through pasteText / pasteBytes instead, which pace it.
   std::deque<uint8_t> keyQueue;
 
  private:

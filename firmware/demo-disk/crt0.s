@@ -1,0 +1,47 @@
+; Start-up of the demo program, loaded at 0x2200 by the boot sector. Sets
+; the C globals up (zeroed, then the initialised ones copied into place),
+; calls main and goes back to the monitor when main returns.
+
+        .module crt0
+        .hd64
+        .include "board.inc"
+        .globl _main
+        .globl l__DATA, s__DATA, l__INITIALIZER, s__INITIALIZER, s__INITIALIZED
+
+        ; The order of the areas in memory: code and the initial values
+        ; from 0x2200 (loaded from disk), variables at the data address.
+        .area _CODE
+        .area _INITIALIZER
+        .area _HOME
+        .area _GSINIT
+        .area _GSFINAL
+        .area _DATA
+        .area _INITIALIZED
+        .area _BSEG
+        .area _BSS
+        .area _HEAP
+
+        .area _CODE
+start:  ld bc,#l__DATA
+        ld a,b
+        or c
+        jr z,1$
+        ld hl,#s__DATA
+        ld (hl),#0
+        dec bc
+        ld a,b
+        or c
+        jr z,1$
+        ld d,h
+        ld e,l
+        inc de
+        ldir
+1$:     ld bc,#l__INITIALIZER
+        ld a,b
+        or c
+        jr z,2$
+        ld de,#s__INITIALIZED
+        ld hl,#s__INITIALIZER
+        ldir
+2$:     call _main
+        jp MON_WARM

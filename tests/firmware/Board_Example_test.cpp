@@ -1,0 +1,34 @@
+// The worked example of docs/board.md, assembled by the build straight from
+// the text of the reference, run with the command the reference gives: what
+// the reference promises is what the board does.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+TEST(BoardExample, RunsAsTheReferenceShows) {
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + TESS_BOARD_EXAMPLE +
+                              "' --input 'abc\\rdef\\e' --until-halt --steps 10000000 --screen 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "halted with interrupts off, as asked";
+  // The screen: the greeting, the echoed lines and the farewell, then empty rows.
+  const std::string screen = "Hello from the Z180!\nabc\ndef\nBye.\n" + std::string(20, '\n');
+  ASSERT_GE(out.size(), screen.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - screen.size()), screen) << out;
+  // The greeting went out in green.
+  EXPECT_NE(out.find("\x1b[32mHello from the Z180!\x1b[0m"), std::string::npos) << out;
+}
+
+}  // namespace
