@@ -145,9 +145,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--fdd0", o.fdd0, "Disk image for drive 0")->type_name("IMG");
   app.add_option("--fdd1", o.fdd1, "Disk image for drive 1")->type_name("IMG");
-  app.add_option("--input", o.inputs, "Bytes typed at the start, with C escapes (\\r \\n \\e \\xNN ...)")
+  app.add_option("--input", o.inputs,
+                 "Bytes fed to the console like pasted text (one at a time, each once the program took the previous), "
+                 "with C escapes (\\r \\n \\e \\xNN ...)")
       ->type_name("TEXT");
-  app.add_option("--input-file", o.inputFile, "File whose bytes are typed at the start")->type_name("FILE");
+  app.add_option("--input-file", o.inputFile, "File whose bytes are fed like --input")->type_name("FILE");
   CLI::Option* stepsOption = app.add_option("--steps", o.stepLimit, "Stop after N steps")->type_name("N");
   app.add_flag("--until-halt", o.untilHalt,
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
