@@ -304,15 +304,14 @@ void TSystemSettings::restoreFormState(TFormGeometry& form) const {
   const std::string text = readAttribute(formsSection, form.formName(), stateAttribute, std::string(stateLength, '0'));
   const auto stored = parseState(text);
   if (!stored) return;  // damaged: the window keeps its designed geometry
-  switch (stored->state) {
-    case TFormGeometry::stateMaximized: form.applyGeometry(TFormGeometry::stateMaximized, stored->normal); break;
-    case TFormGeometry::stateMinimized:
-      // A minimized window is not restored minimized; it comes back where it
-      // was before it was minimized (its current bounds are the icon's).
-      form.applyGeometry(TFormGeometry::stateNormal, stored->normal);
-      break;
-    default: form.applyGeometry(TFormGeometry::stateNormal, stored->bounds); break;
-  }
+  // A maximized window gets its normal bounds back, then is maximized again.
+  // Any other state opens normal at the first four fields: a minimized window
+  // is not restored minimized (the front end reports a minimized window's
+  // normal rectangle as its bounds).
+  if (stored->state == TFormGeometry::stateMaximized)
+    form.applyGeometry(TFormGeometry::stateMaximized, stored->normal);
+  else
+    form.applyGeometry(TFormGeometry::stateNormal, stored->bounds);
 }
 
 void TSystemSettings::writeTemporary(const std::filesystem::path& temp) const {

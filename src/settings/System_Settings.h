@@ -53,7 +53,8 @@ class TFormGeometry {
 
   // The element name under "Forms" ("MainWindow", "MemoryEditor" ...).
   virtual std::string formName() const = 0;
-  // The rectangle the window occupies now.
+  // The rectangle the window occupies now; for a minimized window the
+  // rectangle it returns to (a stored minimized window opens normal there).
   virtual TFormBounds bounds() const = 0;
   // The rectangle the window returns to when it is no longer maximized or minimized.
   virtual TFormBounds normalBounds() const = 0;

@@ -6,9 +6,13 @@ namespace {
 TFormBounds toBounds(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 }  // namespace
 
-// Qt keeps a minimized or maximized window's normal rectangle itself:
-// geometry() of a minimized window is still the rectangle it returns to.
-TFormBounds TWidgetGeometry::bounds() const { return toBounds(widget_.geometry()); }
+// The store restores a minimized window normal at its bounds, so a minimized
+// window reports the rectangle it returns to. Qt keeps that rectangle itself
+// (a minimized widget's geometry is not the icon's).
+TFormBounds TWidgetGeometry::bounds() const {
+  if (widget_.isMinimized()) return normalBounds();
+  return toBounds(widget_.geometry());
+}
 
 TFormBounds TWidgetGeometry::normalBounds() const {
   const QRect normal = widget_.normalGeometry();

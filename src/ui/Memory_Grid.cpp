@@ -159,7 +159,7 @@ void TMemoryGrid::resizeEvent(QResizeEvent* event) {
 void TMemoryGrid::scrollContentsBy(int, int) {
   topRow_ = verticalScrollBar()->value() + 1;
   viewport()->update();
-  emit scrolled();
+  Q_EMIT scrolled();
 }
 
 void TMemoryGrid::mousePressEvent(QMouseEvent* event) {
@@ -173,7 +173,7 @@ void TMemoryGrid::mousePressEvent(QMouseEvent* event) {
 void TMemoryGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     mousePressEvent(event);
-    emit cellDoubleClicked();
+    Q_EMIT cellDoubleClicked();
   }
 }
 
@@ -198,13 +198,13 @@ void TMemoryGrid::keyPressEvent(QKeyEvent* event) {
       return;
     case Qt::Key_F2:
     case Qt::Key_Return:
-    case Qt::Key_Enter: emit editorRequested(QString()); return;
+    case Qt::Key_Enter: Q_EMIT editorRequested(QString()); return;
     default: break;
   }
   const QString t = event->text();
   if (t.size() == 1 && t[0].unicode() < 128 && t[0] != QLatin1Char('\b') &&
       TMemoryDump::acceptsEditCharacter(char(t[0].unicode()))) {
-    emit editorRequested(t.toUpper());
+    Q_EMIT editorRequested(t.toUpper());
     return;
   }
   QAbstractScrollArea::keyPressEvent(event);

@@ -40,7 +40,7 @@ class TMemoryGrid : public QAbstractScrollArea {
   void setProgramCounter(uint32_t address) { programCounter_ = address; }
   uint32_t programCounter() const { return programCounter_; }
 
- signals:
+ Q_SIGNALS:
   void cellDoubleClicked();
   // The user asked to edit the current cell (F2, Enter or a typed hex digit,
   // which is then the start of the new text).

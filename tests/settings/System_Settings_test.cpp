@@ -560,12 +560,12 @@ TEST_F(SystemSettingsTest, FormStateIsStoredAndRestored) {
        "FFFFF8FFFFF8000790000420"
        "0000C8000064000320000258000002",
        {2, {200, 100, 800, 600}}},
-      {"minimized comes back normal where it was",
-       {-32000, -32000, 160, 28},
+      {"minimized comes back normal at the first four fields",
        {10, 20, 300, 400},
+       {50, 60, 320, 420},
        1,
-       "FF8300FF83000000A000001C"
-       "00000A00001400012C000190000001",
+       "00000A00001400012C000190"
+       "00003200003C0001400001A4000001",
        {0, {10, 20, 300, 400}}},
       {"left of the primary screen",
        {-1920, -10, 800, 600},

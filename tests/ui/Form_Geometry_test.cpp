@@ -26,3 +26,29 @@ TEST(FormGeometry, RoundTripThroughTheStore) {
   }
   std::filesystem::remove(file);
 }
+
+TEST(FormGeometry, MinimizedWindowComesBackNormalWhereItWas) {
+  const auto file = std::filesystem::temp_directory_path() / "tess_form_geometry_minimized.xml";
+  std::filesystem::remove(file);
+  {
+    TSystemSettings settings(file);
+    settings.setReadOnly(true);
+    QWidget w;
+    w.setGeometry(140, 90, 320, 240);
+    w.show();
+    w.showMinimized();
+    TWidgetGeometry g(w, "TestWindow");
+    ASSERT_EQ(g.windowState(), TFormGeometry::stateMinimized);
+    EXPECT_EQ(g.bounds(), (TFormBounds{140, 90, 320, 240})) << "a minimized window reports its normal rectangle";
+    settings.saveFormState(g);
+
+    QWidget other;
+    other.setGeometry(0, 0, 50, 50);
+    TWidgetGeometry h(other, "TestWindow");
+    settings.restoreFormState(h);
+    EXPECT_FALSE(other.isMinimized());
+    EXPECT_EQ(h.windowState(), TFormGeometry::stateNormal);
+    EXPECT_EQ(h.bounds(), (TFormBounds{140, 90, 320, 240}));
+  }
+  std::filesystem::remove(file);
+}

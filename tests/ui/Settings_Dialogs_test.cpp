@@ -264,11 +264,11 @@ TEST(FddSettings, PickingAnEntryUpdatesTheSizeButNotTheDrive) {
   dialog.show();
   QComboBox* sides = dialog.geometryBox(1, 0);
   sides->setCurrentIndex(0);  // "1"
-  emit sides->activated(0);   // as the user's pick
+  Q_EMIT sides->activated(0);   // as the user's pick
   EXPECT_EQ(dialog.sizeField(1)->text(), "360KB");
   EXPECT_EQ(f.machine.fdc().drive(1).sides, 2) << "nothing before the dialog closes";
   dialog.geometryBox(0, 2)->setCurrentText("18");
-  emit dialog.geometryBox(0, 2)->activated(3);
+  Q_EMIT dialog.geometryBox(0, 2)->activated(3);
   EXPECT_EQ(dialog.sizeField(0)->text(), "1440KB");
   dialog.close();
   EXPECT_EQ(f.machine.fdc().drive(1).sides, 1);

@@ -1,0 +1,519 @@
+#include "Main_Window.h"
+
+#include "About_Window.h"
+#include "Cpu_Io_Register.h"
+#include "Cpu_Register.h"
+#include "Drive_Lamp.h"
+#include "Fdd_Settings.h"
+#include "Form_Geometry.h"
+#include "Host_Key_Map.h"
+#include "Image_List.h"
+#include "Machine.h"
+#include "Memory_Editor.h"
+#include "Memory_Settings.h"
+#include "Qt_Timer.h"
+#include "Run_Control.h"
+#include "System_Memory.h"
+#include "System_Settings.h"
+#include "System_Terminal.h"
+#include "Terminal_Settings.h"
+#include "Terminal_View.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <iostream>
+
+namespace {
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The slow-run speed menu: caption of each entry by stored index.
+constexpr const char* SpeedNames[4] = {"popup1Ops", "popup2Ops", "popup5Ops", "popup10Ops"};
+constexpr const char* SpeedCaptions[4] = {"1 Op/s", "2 Op/s", "5 Op/s", "10 Op/s"};
+
+constexpr int ButtonSize = 32;
+// The Slow Run button carries the drop-down arrow next to its 32 pixels.
+constexpr int DropDownButtonWidth = 45;
+
+}  // namespace
+
+TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidget* parent)
+    : QMainWindow(parent), settings_(settings) {
+  if (timers == nullptr) {
+    ownTimers_ = std::make_unique<TQtTimerFactory>();
+    timers = ownTimers_.get();
+  }
+  timers_ = timers;
+  setObjectName(QStringLiteral("MainWindow"));
+  setWindowTitle(QStringLiteral("Tessaline"));
+  report_ = [this](const QString& message) { showError(this, message); };
+  runDialog_ = [](QDialog& dialog) { dialog.exec(); };
+  chooseFile_ = [this](const QString& title, const QString& directory, const QString& filter) {
+    QFileDialog dialog(this, title, directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+  };
+
+  buildCommands();
+  buildMenus();
+  buildToolBar();
+
+  panelSystemTerminal_ = new TTerminalView(this);
+  panelSystemTerminal_->setObjectName(QStringLiteral("panelSystemTerminal"));
+  panelSystemTerminal_->setFocusPolicy(Qt::StrongFocus);
+  setCentralWidget(panelSystemTerminal_);
+  panelSystemTerminal_->setFocus();
+
+  buildStatusBar();
+  qApp->installEventFilter(this);
+}
+
+TMainWindow::~TMainWindow() {
+  qApp->removeEventFilter(this);
+  shutdownMachine();
+}
+
+// --- commands --------------------------------------------------------------
+
+QAction* TMainWindow::addCommand(const char* name, const char* caption, const char* hint, const QKeySequence& shortcut,
+                                 int icon) {
+  auto* action = new QAction(imagelist::icon(icon), text(caption), this);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setToolTip(text(hint));
+  action->setStatusTip(text(hint));
+  action->setShortcut(shortcut);
+  // The views are windows of their own; the commands' keys work there too
+  // (a modal dialog still blocks them).
+  action->setShortcutContext(Qt::ApplicationShortcut);
+  action->setProperty("imageIndex", icon);
+  addAction(action);  // the shortcut works whether or not a menu shows the command
+  return action;
+}
+
+QAction* TMainWindow::command(const QString& name) const {
+  for (QAction* a : actions())
+    if (a->objectName() == name) return a;
+  for (QAction* a : speedItems_)
+    if (a != nullptr && a->objectName() == name) return a;
+  return nullptr;
+}
+
+void TMainWindow::buildCommands() {
+  const auto ctrlAlt = [](Qt::Key key) { return QKeySequence(Qt::CTRL | Qt::ALT | key); };
+  connect(addCommand("actionLoadFileToRam", "Lade Binärdatei ins RAM",
+                     "Lädt eine Binärdatei ins RAM. Deaktiviert das Boot-ROM.", ctrlAlt(Qt::Key_L), 2),
+          &QAction::triggered, this, [this] { guarded([this] { actionLoadFileToRamExecute(); }); });
+  connect(addCommand("actionClose", "Schliessen", "Beendet Quorvex...", ctrlAlt(Qt::Key_Q), 11), &QAction::triggered,
+          this, &QWidget::close);
+  connect(addCommand("actionMemoryEditor", "Zeige Memory-Editor", "Zeigt den Memory-Editor an.",
+                     QKeySequence(Qt::Key_F10), 9),
+          &QAction::triggered, this, [this] { toggleView(memoryEditor_); });
+  connect(addCommand("actionCpuCoreRegister", "Zeige CPU-Core Register", "Zeigt die CPU-Core Register an.",
+                     QKeySequence(Qt::Key_F11), 1),
+          &QAction::triggered, this, [this] { toggleView(cpuRegister_); });
+  connect(addCommand("actionCpuIoRegister", "Zeige CPU I/O-Register", "Zeigt die CPU internen I/O-Register an.",
+                     QKeySequence(Qt::Key_F12), 7),
+          &QAction::triggered, this, [this] { toggleView(cpuIoRegister_); });
+  connect(addCommand("actionMemorySettings", "Speicher Einstellungen", "Einstellungen für Boot-Rom und System-RAM an. ",
+                     ctrlAlt(Qt::Key_M), 8),
+          &QAction::triggered, this, [this] { guarded([this] { actionMemorySettingsExecute(); }); });
+  connect(addCommand("actionFloppyDrive", "Disketten Laufwerke",
+                     "Einstellungen für die virtuellen Disketten Laufwerke an.", ctrlAlt(Qt::Key_F), 4),
+          &QAction::triggered, this, [this] { guarded([this] { actionFloppyDriveExecute(); }); });
+  // The hard disk command has no function.
+  addCommand("actionHddDrive", "Festplatten Laufwerk", "Einstellungen für das virtuelle Festplatten Laufwerk an.",
+             ctrlAlt(Qt::Key_H), 5);
+  connect(
+      addCommand("actionTerminalSettings", "Terminal Einstellungen", "Terminal Einstellungen", ctrlAlt(Qt::Key_T), 18),
+      &QAction::triggered, this, [this] { guarded([this] { actionTerminalSettingsExecute(); }); });
+
+  const auto run = [this](void (TRunControl::*handler)()) {
+    return [this, handler] {
+      if (runControl_) guarded([this, handler] { (runControl_.get()->*handler)(); });
+    };
+  };
+  connect(addCommand("actionStop", "Stop", "Stoppt die Programm ausführung.", QKeySequence(Qt::Key_F5), 16),
+          &QAction::triggered, this, run(&TRunControl::stop));
+  connect(addCommand("actionReset", "Reset", "Prozessor Rest.", QKeySequence(Qt::CTRL | Qt::Key_F5), 12),
+          &QAction::triggered, this, run(&TRunControl::reset));
+  connect(addCommand("actionSingleStep", "Single Step", "Führt einen einzelnen Prozessorbefehl aus.",
+                     QKeySequence(Qt::Key_F7), 14),
+          &QAction::triggered, this, run(&TRunControl::singleStep));
+  connect(addCommand("actionSlowRun", "Slow Run", "Langsamer Programmlauf", QKeySequence(Qt::Key_F8), 15),
+          &QAction::triggered, this, [this] {
+            if (!runControl_) return;
+            runControl_->slowRun();
+            syncSpeedMenu();
+          });
+  connect(addCommand("actionRun", "Run", "Programm lauf mit maximaler Geschwindigkeit.", QKeySequence(Qt::Key_F9), 13),
+          &QAction::triggered, this, run(&TRunControl::run));
+  connect(addCommand("actionAbout", "Über Quorvex", "Über Quorvex...", QKeySequence(Qt::CTRL | Qt::Key_F1), 6),
+          &QAction::triggered, this, [this] { actionAboutExecute(); });
+
+  speedMenu_ = new QMenu(this);
+  speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
+  speedGroup_ = new QActionGroup(this);
+  speedGroup_->setExclusive(true);
+  for (int i = 0; i < 4; ++i) {
+    QAction* item = speedMenu_->addAction(QString::fromLatin1(SpeedCaptions[i]));
+    item->setObjectName(QString::fromLatin1(SpeedNames[i]));
+    item->setCheckable(true);
+    speedGroup_->addAction(item);
+    connect(item, &QAction::triggered, this, [this, i] { speedItemClick(i); });
+    speedItems_[i] = item;
+  }
+  speedItems_[0]->setChecked(true);
+}
+
+void TMainWindow::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("menuMainWindow"));
+  QMenu* file = bar->addMenu(QStringLiteral("Datei"));
+  file->addAction(command(QStringLiteral("actionLoadFileToRam")));
+  file->addSeparator();
+  file->addAction(command(QStringLiteral("actionClose")));
+
+  QMenu* view = bar->addMenu(QStringLiteral("Ansicht"));
+  for (const char* name : {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister"})
+    view->addAction(command(QString::fromLatin1(name)));
+
+  QMenu* system = bar->addMenu(QStringLiteral("System"));
+  for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"})
+    system->addAction(command(QString::fromLatin1(name)));
+
+  QMenu* control = bar->addMenu(QStringLiteral("Steuerung"));
+  control->addAction(command(QStringLiteral("actionStop")));
+  control->addAction(command(QStringLiteral("actionReset")));
+  control->addSeparator();
+  for (const char* name : {"actionSingleStep", "actionSlowRun", "actionRun"})
+    control->addAction(command(QString::fromLatin1(name)));
+
+  // The Help menu names the program; the entry is the about command under
+  // another caption (the command keeps its own, and its shortcut, which the
+  // entry shows after the tab).
+  QMenu* help = bar->addMenu(QStringLiteral("Hilfe"));
+  QAction* about = command(QStringLiteral("actionAbout"));
+  QAction* entry = help->addAction(
+      about->icon(), text("Über Tessaline") + QLatin1Char('\t') + about->shortcut().toString(QKeySequence::NativeText));
+  entry->setObjectName(QStringLiteral("menuItemAbout"));
+  entry->setToolTip(about->toolTip());
+  entry->setStatusTip(about->statusTip());
+  connect(entry, &QAction::triggered, about, &QAction::trigger);
+}
+
+void TMainWindow::buildToolBar() {
+  toolbar_ = new QToolBar(this);
+  toolbar_->setObjectName(QStringLiteral("toolbarMainWindow"));
+  toolbar_->setMovable(false);
+  toolbar_->setFloatable(false);
+  toolbar_->setIconSize(QSize(imagelist::IconSize, imagelist::IconSize));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolbar_->setFixedHeight(ToolBarHeight);
+  toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  // A line along the top and the bottom edge; 1 + 1 + 32 + 1 + 1 = 36.
+  toolbar_->setStyleSheet(
+      QStringLiteral("QToolBar { border-top: 1px solid palette(mid); "
+                     "border-bottom: 1px solid palette(mid); padding: 1px; spacing: 0px; }"));
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  int spacers = 0;
+  const auto spacer = [&] {
+    auto* blank = new QToolButton(toolbar_);
+    blank->setObjectName(QStringLiteral("toolbarSpacer%1").arg(++spacers));
+    blank->setEnabled(false);
+    blank->setAutoRaise(true);
+    blank->setFixedSize(ButtonSize, ButtonSize);
+    toolbar_->addWidget(blank);
+  };
+  const auto button = [&](const char* name) {
+    QAction* action = command(QString::fromLatin1(name));
+    toolbar_->addAction(action);
+    if (QWidget* w = toolbar_->widgetForAction(action)) w->setFixedSize(ButtonSize, ButtonSize);
+  };
+
+  spacer();
+  button("actionMemoryEditor");
+  button("actionCpuCoreRegister");
+  button("actionCpuIoRegister");
+  spacer();
+  button("actionMemorySettings");
+  button("actionFloppyDrive");
+  button("actionHddDrive");
+  spacer();
+  button("actionStop");
+  button("actionReset");
+  button("actionSingleStep");
+
+  // Slow Run: a button with a drop-down arrow for the speed menu, which is
+  // also its context menu.
+  slowRunButton_ = new QToolButton(toolbar_);
+  slowRunButton_->setObjectName(QStringLiteral("toolbuttonSlowRun"));
+  slowRunButton_->setDefaultAction(command(QStringLiteral("actionSlowRun")));
+  slowRunButton_->setIconSize(QSize(imagelist::IconSize, imagelist::IconSize));
+  slowRunButton_->setAutoRaise(true);
+  slowRunButton_->setMenu(speedMenu_);
+  slowRunButton_->setPopupMode(QToolButton::MenuButtonPopup);
+  slowRunButton_->setFixedSize(DropDownButtonWidth, ButtonSize);
+  slowRunButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(slowRunButton_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { speedMenu_->popup(slowRunButton_->mapToGlobal(at)); });
+  toolbar_->addWidget(slowRunButton_);
+
+  button("actionRun");
+  spacer();
+  button("actionTerminalSettings");
+
+  // The keyboard belongs to the terminal: Tab must not wander onto a button
+  // (where Space would press it).
+  for (QAction* a : toolbar_->actions())
+    if (QWidget* w = toolbar_->widgetForAction(a)) w->setFocusPolicy(Qt::NoFocus);
+}
+
+void TMainWindow::buildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("statusbarMainWindow"));
+  bar->setSizeGripEnabled(false);
+  bar->setFixedHeight(StatusBarHeight);
+  // The lamps sit on the bar itself, flush with its right edge; the bar's
+  // own layout keeps the hints (status tips) on its left.
+  panelFdd0_ = new TDriveLampPanel(0, bar);
+  panelFdd0_->setObjectName(QStringLiteral("panelFdd0"));
+  panelFdd1_ = new TDriveLampPanel(1, bar);
+  panelFdd1_->setObjectName(QStringLiteral("panelFdd1"));
+  bar->installEventFilter(this);
+  placeLamps();
+}
+
+void TMainWindow::placeLamps() {
+  const QWidget* bar = statusBar();
+  panelFdd1_->move(bar->width() - panelFdd1_->width(), 0);
+  panelFdd0_->move(panelFdd1_->x() - panelFdd0_->width(), 0);
+  panelFdd0_->raise();
+  panelFdd1_->raise();
+}
+
+// --- start-up and shutdown -------------------------------------------------
+
+void TMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TMainWindow::FormShow() {
+  TWidgetGeometry geometry(*this, "MainWindow");
+  settings_.restoreFormState(geometry);
+  // The menu bar is on top of the designed 970 x 616.
+  setFixedSize(FixedWidth, FixedHeight + menuBar()->sizeHint().height());
+
+  machine_ = std::make_unique<TMachine>(*timers_);
+  panelSystemTerminal_->setTerminal(&machine_->terminal());
+  const std::vector<TFileError> errors = machine_->configure(settings_, panelFdd0_, panelFdd1_);
+
+  runControl_ = std::make_unique<TRunControl>(*machine_, settings_, *timers_);
+  runControl_->onRefreshViews = [this] { refreshViews(); };
+  runControl_->onCommandsEnabledChanged = [this](bool enabled) { setCommandsEnabled(enabled); };
+  runControl_->onError = [this](const TFileError& e) { report(e); };
+  runControl_->loadSlowRunSpeed();
+  syncSpeedMenu();
+
+  for (const TFileError& e : errors) report(e);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  shutdownMachine();
+  if (shown_) {
+    TWidgetGeometry geometry(*this, "MainWindow");
+    settings_.saveFormState(geometry);
+  }
+  event->accept();
+}
+
+void TMainWindow::shutdownMachine() {
+  // The run timer stops before anything is destroyed.
+  if (runControl_) runControl_->shutdown();
+  // The views, in this order; each saves its geometry as it closes.
+  const auto closeView = [](auto& view) {
+    if (!view) return;
+    view->close();
+    delete view.data();
+  };
+  closeView(cpuRegister_);
+  closeView(memoryEditor_);
+  closeView(cpuIoRegister_);
+  if (panelSystemTerminal_ != nullptr) panelSystemTerminal_->setTerminal(nullptr);
+  runControl_.reset();
+  machine_.reset();  // processor, I/O decoder, floppy controller, memory, terminal
+}
+
+// --- errors ------------------------------------------------------------------
+
+QString TMainWindow::errorText(const TFileError& error) {
+  return QString::fromStdString(error.path()) + QLatin1Char('\n') + QString::fromStdString(error.message());
+}
+
+void TMainWindow::showError(QWidget* parent, const QString& message) {
+  QMessageBox::critical(parent, QStringLiteral("Tessaline"), message);
+}
+
+void TMainWindow::report(const TFileError& error) { report_(errorText(error)); }
+
+void TMainWindow::guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const TFileError& e) {
+    report(e);
+  }
+}
+
+bool TMainWindow::saveSettings(TSystemSettings& settings, const TReporter& report) {
+  try {
+    settings.save();
+    return true;
+  } catch (const TFileError& e) {
+    std::cerr << "tessaline: the settings could not be saved: " << e.what() << '\n';
+    settings.setReadOnly(true);  // reported once; the destructor leaves it
+    if (report) report(text("Die Einstellungen konnten nicht gespeichert werden.\n") + errorText(e));
+    return false;
+  }
+}
+
+// --- keys --------------------------------------------------------------------
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: forwardKey(watched, static_cast<QKeyEvent*>(event)); break;
+    case QEvent::Resize:
+      if (watched == statusBar()) placeLamps();
+      break;
+    default: break;
+  }
+  return false;  // never consumed: widgets and shortcuts still see the key
+}
+
+void TMainWindow::forwardKey(QObject* watched, QKeyEvent* event) {
+  // A key event travels from the focus widget up to the window and may be
+  // preceded by the shortcut check's event for the same press: it is handed
+  // over where it starts, and once.
+  if (!machine_ || !watched->isWidgetType()) return;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return;
+  QWidget* first = focusWidget() != nullptr ? focusWidget() : this;
+  if (widget != first) return;
+
+  const TSeenKey seen{event->key(), event->modifiers(), event->text(), event->isAutoRepeat()};
+  if (event->type() == QEvent::ShortcutOverride) {
+    seenOverride_ = seen;
+  } else if (seenOverride_ && seenOverride_->key == seen.key && seenOverride_->modifiers == seen.modifiers &&
+             seenOverride_->text == seen.text && seenOverride_->autoRepeat == seen.autoRepeat) {
+    seenOverride_.reset();
+    return;  // handed over with its shortcut check already
+  }
+  const std::optional<TConsoleKey> k = THostKeyMap::translate(event->key(), event->modifiers(), event->text());
+  if (!k) return;
+  machine_->terminal().keyDown(k->key, k->shift);
+  if (observeKey_) observeKey_(k->key, k->shift);
+}
+
+// --- run control -------------------------------------------------------------
+
+void TMainWindow::refreshViews() {
+  if (memoryEditor_) memoryEditor_->refreshMemory();
+  if (cpuRegister_) cpuRegister_->refreshRegisters();
+  if (cpuIoRegister_) cpuIoRegister_->refreshIoRegisters();
+}
+
+void TMainWindow::setCommandsEnabled(bool enabled) {
+  for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"})
+    command(QString::fromLatin1(name))->setEnabled(enabled);
+}
+
+void TMainWindow::syncSpeedMenu() {
+  if (!runControl_) return;
+  speedItems_[runControl_->checkedSpeedItem()]->setChecked(true);
+}
+
+void TMainWindow::speedItemClick(int index) {
+  if (!runControl_) return;
+  runControl_->chooseSlowRunSpeed(index);
+  syncSpeedMenu();
+}
+
+// --- views and dialogs -------------------------------------------------------
+
+TMemoryEditor* TMainWindow::memoryEditor() const { return memoryEditor_.data(); }
+TCpuRegister* TMainWindow::cpuRegister() const { return cpuRegister_.data(); }
+TCpuIoRegister* TMainWindow::cpuIoRegister() const { return cpuIoRegister_.data(); }
+
+template <class TView>
+void TMainWindow::toggleView(QPointer<TView>& view) {
+  if (!machine_) return;
+  if (!view) view = new TView(*machine_, settings_, this);
+  if (view->isVisible() && !view->isMinimized()) {
+    view->close();  // saves its geometry and deletes itself; the pointer empties
+    return;
+  }
+  view->setWindowState(view->windowState() & ~Qt::WindowMinimized);
+  view->show();
+  view->raise();
+  view->activateWindow();
+}
+
+void TMainWindow::actionLoadFileToRamExecute() {
+  if (!machine_) return;
+  const QString path = chooseFile_(text("Lade Binär-Datei ins RAM"), QDir::homePath(),
+                                   text("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"));
+  if (path.isEmpty()) return;
+  machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
+  if (memoryEditor_) memoryEditor_->refreshMemory();
+}
+
+void TMainWindow::actionMemorySettingsExecute() {
+  if (!machine_) return;
+  {
+    TMemorySettings dialog(*machine_, settings_, memoryEditor_, this);
+    runDialog_(dialog);
+  }
+  machine_->bootRomAtReset = machine_->memory().getLastLoadOk();
+}
+
+void TMainWindow::actionFloppyDriveExecute() {
+  if (!machine_) return;
+  TFddSettings dialog(*machine_, settings_, this);
+  runDialog_(dialog);
+}
+
+void TMainWindow::actionTerminalSettingsExecute() {
+  if (!machine_) return;
+  int changed = 0;
+  {
+    TTerminalSettings dialog(settings_, this);
+    runDialog_(dialog);
+    changed = dialog.changedSettings();
+  }
+  TSystemTerminal& terminal = machine_->terminal();
+  if (changed & 1) terminal.setUseCrLf(settings_.readBoolean("Terminal", "UseCRLF", false));
+  if (changed & 2) terminal.setLocalEcho(settings_.readBoolean("Terminal", "LocalEcho", false));
+  if (changed & 4) terminal.setLogging(settings_.readBoolean("Terminal", "Loggin", false));
+}
+
+void TMainWindow::actionAboutExecute() {
+  TAboutWindow dialog(settings_, this);
+  runDialog_(dialog);
+}
