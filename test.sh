@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests and runs every one of them:
-# first a normal optimised build, then the AddressSanitizer/UBSan build.
-# ./test.sh --quick skips the sanitizer build.
+# first a normal optimised build, then the AddressSanitizer/UBSan build, then
+# a short smoke run of every libFuzzer target (scripts/fuzz, 30 s each).
+# ./test.sh --quick skips the sanitizer build and the fuzz smoke run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,4 +20,5 @@ run_suite() {
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_BUILD_BENCH=ON
 if [ "${1:-}" != "--quick" ]; then
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON -DTESS_BUILD_BENCH=OFF
+  ./scripts/fuzz "${TESS_FUZZ_SECONDS:-30}"
 fi

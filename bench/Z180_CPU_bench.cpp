@@ -8,11 +8,15 @@
 
 namespace {
 
+// The argument sets the debugger up: 0 nothing (the plain step loop), 1 one
+// breakpoint, 2 one memory write watch (both never hit; the checking loop).
 void runProgram(benchmark::State& state, std::initializer_list<uint8_t> program) {
   TTestMachine m;
   m.cpu.reset();
   m.load(0x0000, program);
   m.cpu.SP = 0xF000;
+  if (state.range(0) == 1) m.cpu.debug.setBreakpoint(0xE000, true);
+  if (state.range(0) == 2) m.cpu.debug.addMemoryWatch({0xE000, 0xE0FF});
   constexpr uint32_t kSlice = 35000;
   const uint64_t clocksBefore = m.cpu.elapsedClocks;
   uint64_t steps = 0;
@@ -40,7 +44,7 @@ void BM_AluBranchLoop(benchmark::State& state) {
                         0xC3, 0x00, 0x00,  // 0012 JP 0
                     });
 }
-BENCHMARK(BM_AluBranchLoop);
+BENCHMARK(BM_AluBranchLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
 
 // A memory-heavy loop: loads and stores through HL/DE, PUSH and POP.
 void BM_MemoryLoop(benchmark::State& state) {
@@ -63,7 +67,7 @@ void BM_MemoryLoop(benchmark::State& state) {
                         0xC3, 0x00, 0x00,  // 0019 JP 0
                     });
 }
-BENCHMARK(BM_MemoryLoop);
+BENCHMARK(BM_MemoryLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
 
 // Indexed loads, stores and arithmetic with a block move and a block
 // compare every round.
@@ -90,10 +94,10 @@ void BM_IndexedAndBlockMix(benchmark::State& state) {
                         0xC3, 0x00, 0x00,        // 0032 JP 0
                     });
 }
-BENCHMARK(BM_IndexedAndBlockMix);
+BENCHMARK(BM_IndexedAndBlockMix)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
 
 // HALT with interrupts off: every step is one idle clock.
 void BM_HaltIdle(benchmark::State& state) { runProgram(state, {0xF3, 0x76}); }
-BENCHMARK(BM_HaltIdle);
+BENCHMARK(BM_HaltIdle)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 
 namespace {
 
@@ -22,9 +21,8 @@ constexpr uint8_t DriveControlDrive1 = 0x04;
 constexpr uint8_t DriveControlDrive0 = 0x08;
 constexpr uint8_t DriveControlSide = 0x10;
 
-int32_t offered(int value, std::initializer_list<int> values, int32_t fallback) {
-  return std::find(values.begin(), values.end(), value) != values.end() ? value : fallback;
-}
+// Both sides of a track together stay below 64 KB.
+bool trackFits(int64_t sectors, int64_t sectorBytes) { return 2 * sectors * sectorBytes < 65536; }
 
 }  // namespace
 
@@ -294,7 +292,10 @@ void TSystemFdc::startSectorTransfer() {
     return;
   }
   transferOffset = offset;
+  transferSideStart = sectorOffset(current, track, side, 1);
   transferLimit = current.imageSize;
+  transferSectorBytes = current.sectorBytes;
+  transferSectors = current.sectors;
   byteCount = 0;
   setDrq();
   lampOn(transferLamp);
@@ -310,18 +311,24 @@ void TSystemFdc::reportRecordNotFound() {
 
 void TSystemFdc::byteTransferred() {
   ++byteCount;
-  const int sectorBytes = current.sectorBytes;
+  const int sectorBytes = transferSectorBytes;
   if (byteCount < sectorBytes) {
     setDrq();
     return;
   }
-  if (multiSector && int(sector) < current.sectors) {
-    // The next sector follows directly in the file; it must lie wholly
-    // inside the image like the first one.
-    const uint64_t next = transferOffset + uint64_t(sectorBytes);
+  if (multiSector && int(sector) < transferSectors && sector < 0xFF) {
+    // The next sector is the one after the sector register's value, on the
+    // track side the transfer started on: directly behind this one in the
+    // file unless the program rewrote the register meanwhile. It must lie
+    // wholly inside the image like the first one.
     ++sector;
+    const uint64_t next = transferSideStart + uint64_t(sector - 1) * uint64_t(sectorBytes);
     if (next + uint64_t(sectorBytes) > transferLimit) {
       endTransfer(StatusSeekError);
+      return;
+    }
+    if (next != transferOffset + uint64_t(sectorBytes) && std::fseek(transferFile, long(next), SEEK_SET) != 0) {
+      endTransfer(StatusCrcError);
       return;
     }
     transferOffset = next;
@@ -423,20 +430,54 @@ TFloppyDriveData* TSystemFdc::driveRecord(int drive) {
   return nullptr;
 }
 
-void TSystemFdc::setSides(int drive, int value) {
-  if (TFloppyDriveData* d = driveRecord(drive)) d->sides = offered(value, {1, 2}, DefaultSides);
+bool TSystemFdc::setSides(int drive, int value) {
+  TFloppyDriveData* d = driveRecord(drive);
+  if (d == nullptr) return false;
+  const bool usable = value == 1 || value == 2;  // the image holds room for two sides a track
+  d->sides = usable ? value : DefaultSides;
+  return usable;
 }
 
-void TSystemFdc::setTracks(int drive, int value) {
-  if (TFloppyDriveData* d = driveRecord(drive)) d->tracks = offered(value, {40, 80}, DefaultTracks);
+bool TSystemFdc::setTracks(int drive, int value) {
+  TFloppyDriveData* d = driveRecord(drive);
+  if (d == nullptr) return false;
+  const bool usable = value > 0;
+  d->tracks = usable ? value : DefaultTracks;
+  return usable;
 }
 
-void TSystemFdc::setSectors(int drive, int value) {
-  if (TFloppyDriveData* d = driveRecord(drive)) d->sectors = offered(value, {8, 9, 15, 18}, DefaultSectors);
+bool TSystemFdc::setSectors(int drive, int value) {
+  TFloppyDriveData* d = driveRecord(drive);
+  if (d == nullptr) return false;
+  const bool usable = value > 0 && trackFits(value, d->sectorBytes);
+  d->sectors = usable ? value : DefaultSectors;
+  if (!trackFits(d->sectors, d->sectorBytes)) d->sectorBytes = DefaultSectorBytes;
+  return usable;
 }
 
-void TSystemFdc::setSectorBytes(int drive, int value) {
-  if (TFloppyDriveData* d = driveRecord(drive)) d->sectorBytes = offered(value, {128, 256, 512}, DefaultSectorBytes);
+bool TSystemFdc::setSectorBytes(int drive, int value) {
+  TFloppyDriveData* d = driveRecord(drive);
+  if (d == nullptr) return false;
+  const bool usable = value > 0 && trackFits(d->sectors, value);
+  d->sectorBytes = usable ? value : DefaultSectorBytes;
+  if (!trackFits(d->sectors, d->sectorBytes)) d->sectors = DefaultSectors;
+  return usable;
+}
+
+bool TSystemFdc::setGeometry(int drive, int sides, int tracks, int sectors, int sectorBytes) {
+  const TFloppyDriveData* d = driveRecord(drive);
+  if (d == nullptr) return false;
+  setSides(drive, sides);
+  setTracks(drive, tracks);
+  // More sectors than now: set the (smaller or equal) size first; otherwise the count.
+  if (sectors > d->sectors) {
+    setSectorBytes(drive, sectorBytes);
+    setSectors(drive, sectors);
+  } else {
+    setSectors(drive, sectors);
+    setSectorBytes(drive, sectorBytes);
+  }
+  return d->sides == sides && d->tracks == tracks && d->sectors == sectors && d->sectorBytes == sectorBytes;
 }
 
 void TSystemFdc::setLamp(int drive, TDriveLamp* lamp) {

@@ -25,7 +25,10 @@
 // Image files are raw sectors; every track holds room for both sides, also on
 // a one-sided drive:
 //   offset = t * (2 * sectors * sectorBytes) + (h * sectors + s - 1) * sectorBytes
-// A transfer keeps the image open from its first to its last byte; written
+// A transfer keeps the image open from its first to its last byte, and the
+// geometry, track and side it started with, whatever drive is selected
+// meanwhile; a multi-sector transfer moves on to the sector after the one
+// the sector register names, so it never leaves its track side. Written
 // bytes are flushed one by one, so nothing is lost if the emulator dies
 // mid-sector. Writing never extends the image.
 //
@@ -78,9 +81,9 @@ struct TFloppyGeometry {
 // One drive: its geometry, its medium and its lamp.
 struct TFloppyDriveData {
   int32_t sides = 0;        // 1 or 2
-  int32_t tracks = 0;       // per side, 40 or 80
-  int32_t sectors = 0;      // per track and side, 8, 9, 15 or 18
-  int32_t sectorBytes = 0;  // 128, 256 or 512
+  int32_t tracks = 0;       // per side; 40 or 80 in the settings dialog
+  int32_t sectors = 0;      // per track and side; 8, 9, 15 or 18 in the dialog
+  int32_t sectorBytes = 0;  // 128, 256 or 512 in the dialog
   std::string imageFile;    // empty: no medium
   uint64_t imageSize = 0;   // bytes, taken when the image was attached
   bool mediaChanged = false;
@@ -90,7 +93,7 @@ struct TFloppyDriveData {
 
 class TSystemFdc {
  public:
-  // The geometry a drive gets when it is given no (or an unusable) value.
+  // The geometry a drive starts with and falls back to for an unusable value.
   static constexpr int32_t DefaultSides = 2;
   static constexpr int32_t DefaultTracks = 80;
   static constexpr int32_t DefaultSectors = 9;
@@ -134,12 +137,23 @@ class TSystemFdc {
   uint8_t readSignals();
   void writeDriveControl(uint8_t value);
 
-  // Drive configuration (drive 0 or 1; other numbers are ignored). Values
-  // outside the offered sets fall back to the default of their field.
-  void setSides(int drive, int value);
-  void setTracks(int drive, int value);
-  void setSectors(int drive, int value);
-  void setSectorBytes(int drive, int value);
+  // Drive configuration (drive 0 or 1; other numbers are ignored and give
+  // false). Every value the controller can work with is kept: 1 or 2 sides,
+  // a positive number of tracks, and a positive sector count and size whose
+  // track of both sides stays below 64 KB (2 x sectors x sectorBytes <
+  // 65536). Anything else falls back to the default of its field; when the
+  // sector count or size falls back and the track is still too long with
+  // the other field, that one falls back too. The result says whether the
+  // value was kept as given.
+  bool setSides(int drive, int value);
+  bool setTracks(int drive, int value);
+  bool setSectors(int drive, int value);
+  bool setSectorBytes(int drive, int value);
+  // The four at once, as the settings give them at start-up. The sector count
+  // and size are set in the order that never passes through a track that is
+  // too long, so every usable pair is kept whatever the drive had before.
+  // True when the drive has all four values as given.
+  bool setGeometry(int drive, int sides, int tracks, int sectors, int sectorBytes);
   // Attaches the image at path: true when it exists and opens for reading and
   // writing. A missing file removes the medium; a file that cannot be opened
   // leaves the drive record as it was (its lamp shows no medium).
@@ -235,9 +249,14 @@ class TSystemFdc {
   int selectedDrive = -1;  // whose record `current` copies; -1 before the first selection
 
   std::FILE* transferFile = nullptr;
-  char transferBuffer[4096];    // the read stream's buffer, so reading does not allocate
-  std::string transferPath;     // the path transferFile was opened from
-  uint64_t transferOffset = 0;  // where the sector being transferred starts
-  uint64_t transferLimit = 0;   // image size when the transfer started
+  char transferBuffer[4096];       // the read stream's buffer, so reading does not allocate
+  std::string transferPath;        // the path transferFile was opened from
+  uint64_t transferOffset = 0;     // where the sector being transferred starts
+  uint64_t transferSideStart = 0;  // where sector 1 of the transfer's track side starts
+  uint64_t transferLimit = 0;      // image size when the transfer started
+  // The geometry of the drive the transfer started on: selecting the other
+  // drive mid-transfer must not change the sector size or the last sector.
+  int32_t transferSectorBytes = 0;
+  int32_t transferSectors = 0;
   std::optional<TFileError> pendingError;
 };

@@ -14,8 +14,10 @@ void putDrive(TStateWriter& out, const TFloppyDriveData& d) {
   out.boolean(d.motorOn);
 }
 
-// Reads a drive record over d (the lamp stays). The selected drive's copy is
-// all zero until a drive is first selected.
+// Reads a drive record over d (the lamp stays): a geometry the controller
+// can work with (1 or 2 sides, tracks, sectors and bytes positive, a track
+// of both sides below 64 KB). The selected drive's copy is all zero until a
+// drive is first selected.
 void getDrive(TStateReader& in, TFloppyDriveData& d, bool mayBeEmpty) {
   TFloppyGeometry g;
   g.sides = in.i32();
@@ -23,7 +25,9 @@ void getDrive(TStateReader& in, TFloppyDriveData& d, bool mayBeEmpty) {
   g.sectors = in.i32();
   g.sectorBytes = in.i32();
   const bool empty = g.sides == 0 && g.tracks == 0 && g.sectors == 0 && g.sectorBytes == 0;
-  if (!g.offered() && !(mayBeEmpty && empty)) throw TStateFormatError("a drive has a geometry the drives do not offer");
+  const bool usable = (g.sides == 1 || g.sides == 2) && g.tracks > 0 && g.sectors > 0 && g.sectorBytes > 0 &&
+                      2 * int64_t(g.sectors) * g.sectorBytes < 65536;
+  if (!usable && !(mayBeEmpty && empty)) throw TStateFormatError("a drive has a geometry the controller cannot use");
   d.sides = g.sides;
   d.tracks = g.tracks;
   d.sectors = g.sectors;
@@ -72,7 +76,10 @@ void TSystemFdc::saveState(TStateWriter& out) const {
   out.string(transferPath);
   out.u64(position > 0 ? uint64_t(position) : 0);
   out.u64(transferOffset);
+  out.u64(transferSideStart);
   out.u64(transferLimit);
+  out.i32(transferSectorBytes);
+  out.i32(transferSectors);
   out.endSection();
 }
 
@@ -96,7 +103,11 @@ void TSystemFdc::loadState(TStateReader& in, std::vector<TFileError>* problems) 
   const std::string path = in.string();
   const uint64_t position = in.u64();
   transferOffset = in.u64();
+  transferSideStart = in.u64();
   transferLimit = in.u64();
+  // The geometry the transfer started with (0 before the first transfer).
+  transferSectorBytes = int32_t(in.u32In(0, 65535, "transfer sector size"));
+  transferSectors = int32_t(in.u32In(0, 65535, "transfer sector count"));
   in.endSection();
   completion = TCompletion(completionValue);
   transferLamp = TLampState(lampValue);

@@ -54,6 +54,7 @@ void TZ180Cpu::reset() {
   peripheralBudget = 0;
 }
 
+template <bool Checked>
 void TZ180Cpu::acceptInterrupt() {
   uint8_t vector;
   bool endsSleep = true;
@@ -82,7 +83,7 @@ void TZ180Cpu::acceptInterrupt() {
   IFF1 = IFF2 = false;
   haltRequest = false;
   if (endsSleep) sleepRequest = false;
-  pushWord(PC);
+  push<Checked>(PC);
   const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
   const uint8_t lo = readMem(address);
   PC = uint16_t(lo | (readMem(uint16_t(address + 1)) << 8));
@@ -90,17 +91,24 @@ void TZ180Cpu::acceptInterrupt() {
   // the next instruction starts.
 }
 
-void TZ180Cpu::pushWord(uint16_t value) { push(value); }
+template void TZ180Cpu::acceptInterrupt<false>();
+template void TZ180Cpu::acceptInterrupt<true>();
 
+void TZ180Cpu::pushWord(uint16_t value) { push<false>(value); }
+
+template <bool Checked>
 void TZ180Cpu::undefinedOpcodeTrap(bool ufo) {
   ITC = uint8_t((ITC & 0x3F) | 0x80 | (ufo ? 0x40 : 0x00));
-  push(PC);
+  push<Checked>(PC);
   PC = 0x0000;
   if (ufo)
     setCycles(6, 18);
   else
     setCycles(4, 12);
 }
+
+template void TZ180Cpu::undefinedOpcodeTrap<false>(bool);
+template void TZ180Cpu::undefinedOpcodeTrap<true>(bool);
 
 void TZ180Cpu::syncPeripherals() {
   const uint32_t cycles = peripheralDeferred;

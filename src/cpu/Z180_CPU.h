@@ -36,6 +36,7 @@
 
 #include "System_InOut.h"
 #include "System_Memory.h"
+#include "Z180_Debug.h"
 
 class TStateWriter;
 class TStateReader;
@@ -183,6 +184,14 @@ class TZ180Cpu {
   // True while DMA channel 0 holds the processor for a burst.
   bool dmaHoldsProcessor() const;
 
+  // ---- Debugging ----
+  // Breakpoints, watches, run target, history and the last stop reason; step
+  // runs its checking loop only while something is set here.
+  TZ180Debug debug;
+  // The byte at a logical address, through the MMU, without wait cycles or
+  // any other side effect.
+  uint8_t peekLogical(uint16_t logical) const { return memory.readByte(translateAddress(logical)); }
+
  private:
   friend class TZ180CpuTestAccess;
 
@@ -190,17 +199,26 @@ class TZ180Cpu {
   TSystemInOut& inOut;
 
   // ---- The instruction cycle (Z180_CPU.cpp) ----
+  template <bool Checked>
+  void run(uint32_t count);         // the step loop, with or without the debugging checks
+  void runPlain(uint32_t count);    // run<false>, everything inlined
+  void runChecked(uint32_t count);  // run<true>, everything inlined
+  template <bool Checked>
   void acceptInterrupt();
+  template <bool Checked>
   void undefinedOpcodeTrap(bool ufo);
 
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   uint8_t readMem(uint16_t address);
+  template <bool Checked>
   void writeMem(uint16_t address, uint8_t value);
   uint8_t fetchByte();
   uint8_t fetchOpcode();
   uint16_t fetchWord();
   uint16_t readWord(uint16_t address);
+  template <bool Checked>
   void writeWord(uint16_t address, uint16_t value);
+  template <bool Checked>
   void push(uint16_t value);
   uint16_t pop();
   void setCycles(uint32_t machine, uint32_t clock) {
@@ -232,6 +250,7 @@ class TZ180Cpu {
   void bitTest(unsigned bit, uint8_t v);
   static void bitReset(unsigned bit, uint8_t& x) { x = uint8_t(x & ~(1u << bit)); }
   static void bitSet(unsigned bit, uint8_t& x) { x = uint8_t(x | (1u << bit)); }
+  template <bool Checked>
   uint8_t inWithFlags(uint8_t high, uint8_t low);
   void add16(uint16_t& x, uint16_t v);
   void adcHL(uint16_t v);
@@ -242,15 +261,26 @@ class TZ180Cpu {
   uint16_t& stackPair(unsigned code);  // rp2: BC DE HL AF
 
   // ---- Executors ----
-  void executeInstruction();            // Z180_CPU_Main.cpp
-  void executeCB();                     // Z180_CPU_CB.cpp
-  void executeIndexed(bool useIY);      // Z180_CPU_Indexed.cpp
+  // Checked: compiled for the checking step loop, with the watch hooks on
+  // every memory write and port access.
+  template <bool Checked>
+  void executeInstruction();  // Z180_CPU_Main.cpp
+  template <bool Checked>
+  void executeCB();  // Z180_CPU_CB.cpp
+  template <bool Checked>
+  void executeIndexed(bool useIY);  // Z180_CPU_Indexed.cpp
+  template <bool Checked>
   void executeIndexedCB(uint16_t& xy);  // Z180_CPU_Indexed.cpp
-  void executeED();                     // Z180_CPU_ED.cpp
-  template <uint8_t Op>
+  template <bool Checked>
+  void executeED();  // Z180_CPU_ED.cpp
+  template <uint8_t Op, bool Checked>
   void opMain();  // one unprefixed opcode, specialised at compile time
 
   // ---- Internal I/O register file (Z180_CPU_IoRegisters.cpp) ----
+  template <bool Checked>
+  uint8_t portIn(uint8_t high, uint8_t low);  // ioRead, with the watch hook when Checked
+  template <bool Checked>
+  void portOut(uint8_t high, uint8_t low, uint8_t value);  // ioWrite, likewise
   uint8_t readInternal(uint8_t index, uint8_t external);
   void writeInternal(uint8_t index, uint8_t value);
 
@@ -259,24 +289,26 @@ class TZ180Cpu {
   void asciService(int channel);           // one bit time
   void prtClock(uint32_t cycles);          // prescaler and timers, `cycles` clocks
   void prtService(int timer);              // one count
-  void dmaTurn();                          // step phase 2
+  template <bool Checked>
+  void dmaTurn();  // step phase 2
+  template <bool Checked>
   void dmaService(int channel);
 
   // ---- Helpers of the register file and the ED executor ----
   // Stored byte of an internal register (no mask, no side effect), or -1
   // for an index the Z180 does not implement.
   int storedInternal(uint8_t index) const;
-  template <uint8_t Op>
+  template <uint8_t Op, bool Checked>
   void opED();  // one ED-prefixed opcode, specialised at compile time
 
   // ---- Helpers of the CB and index executors ----
   template <unsigned X, unsigned Y>
   void cbModify(uint8_t& v);  // rotate/shift, RES or SET of one operand
-  template <uint8_t Op>
+  template <uint8_t Op, bool Checked>
   void opCB();  // one CB second byte, specialised at compile time
-  template <uint8_t Op>
+  template <uint8_t Op, bool Checked>
   void opIndexed(uint16_t& xy);  // one defined DD/FD second byte on IX or IY
-  template <uint8_t Op>
+  template <uint8_t Op, bool Checked>
   void opIndexedCB(uint16_t address);    // one defined DDCB/FDCB final byte at XY+d
   uint16_t indexedAddress(uint16_t xy);  // fetches d; XY + d, wrapping at 16 bits
 
@@ -294,6 +326,8 @@ class TZ180Cpu {
   bool asciIdle(int channel) const;            // bit times would change nothing but the counter
   void asciRun(int channel, uint32_t cycles);  // one channel, event to event
   void asciTick(int channel);                  // one clock of one channel
+  template <bool Checked>
   void dmaService0();
+  template <bool Checked>
   void dmaService1();
 };

@@ -9,12 +9,12 @@
 
 #include "Z180_CPU_Inline.h"
 
-template <uint8_t Op>
+template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opCB() {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
 
   if constexpr (x == 0 && y == 6) {
-    undefinedOpcodeTrap(false);
+    undefinedOpcodeTrap<Checked>(false);
   } else if constexpr (x == 1) {  // BIT y,r
     if constexpr (z == 6) {
       bitTest(y, readMem(HL.w));
@@ -28,7 +28,7 @@ Z180_INLINE void TZ180Cpu::opCB() {
     if constexpr (z == 6) {
       uint8_t v = readMem(HL.w);
       apply(v);
-      writeMem(HL.w, v);
+      writeMem<Checked>(HL.w, v);
       setCycles(5, 13);
     } else {
       apply(reg8(z));
@@ -37,7 +37,11 @@ Z180_INLINE void TZ180Cpu::opCB() {
   }
 }
 
+template <bool Checked>
 void TZ180Cpu::executeCB() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opCB) }
 }
+
+template void TZ180Cpu::executeCB<false>();
+template void TZ180Cpu::executeCB<true>();

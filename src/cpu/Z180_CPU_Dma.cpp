@@ -32,18 +32,27 @@ constexpr uint32_t stepAddress(uint32_t address, unsigned code) {
 
 }  // namespace
 
+template <bool Checked>
 void TZ180Cpu::dmaTurn() {
-  if (DSTAT & kDe0) dmaService(0);
-  if ((DSTAT & kDe1) && !dmaBurst) dmaService(1);
+  if constexpr (Checked) debug.setInDma(true);
+  if (DSTAT & kDe0) dmaService0<Checked>();
+  if ((DSTAT & kDe1) && !dmaBurst) dmaService1<Checked>();
+  if constexpr (Checked) debug.setInDma(false);
 }
 
+template <bool Checked>
 void TZ180Cpu::dmaService(int channel) {
   if (channel == 0)
-    dmaService0();
+    dmaService0<Checked>();
   else
-    dmaService1();
+    dmaService1<Checked>();
 }
 
+template void TZ180Cpu::dmaTurn<false>();
+template void TZ180Cpu::dmaTurn<true>();
+template void TZ180Cpu::dmaService<false>(int);
+
+template <bool Checked>
 void TZ180Cpu::dmaService0() {
   if (BCR0 == 0) BCR0 = 0x10000;
   const unsigned dm = (DMODE >> 4) & 3, sm = (DMODE >> 2) & 3;
@@ -54,8 +63,9 @@ void TZ180Cpu::dmaService0() {
     // waits; a burst stops at the first missing request.
     for (uint32_t i = 0; i < transfers && inOut.dreq0(); ++i) {
       if (BCR0 == 1) inOut.tend0();
-      const uint8_t value = ioRead(uint8_t(SAR0 >> 8), uint8_t(SAR0));
+      const uint8_t value = portIn<Checked>(uint8_t(SAR0 >> 8), uint8_t(SAR0));
       memory.writeByte(DAR0, value);
+      if constexpr (Checked) debug.onMemoryWrite(DAR0, value);
       DAR0 = stepAddress(DAR0, dm);
       clockCycles += memoryWaitCycles + ioWaitCycles;
       --BCR0;
@@ -64,7 +74,7 @@ void TZ180Cpu::dmaService0() {
     // Memory to I/O port (DAR0 bits 15-0), likewise on request only.
     for (uint32_t i = 0; i < transfers && inOut.dreq0(); ++i) {
       if (BCR0 == 1) inOut.tend0();
-      ioWrite(uint8_t(DAR0 >> 8), uint8_t(DAR0), memory.readByte(SAR0));
+      portOut<Checked>(uint8_t(DAR0 >> 8), uint8_t(DAR0), memory.readByte(SAR0));
       SAR0 = stepAddress(SAR0, sm);
       clockCycles += memoryWaitCycles + ioWaitCycles;
       --BCR0;
@@ -74,7 +84,9 @@ void TZ180Cpu::dmaService0() {
     // fixed destination with a stepping source.
     for (uint32_t i = 0; i < transfers; ++i) {
       if (BCR0 == 1) inOut.tend0();
-      memory.writeByte(DAR0, memory.readByte(SAR0));
+      const uint8_t value = memory.readByte(SAR0);
+      memory.writeByte(DAR0, value);
+      if constexpr (Checked) debug.onMemoryWrite(DAR0, value);
       DAR0 = stepAddress(DAR0, dm);
       SAR0 = stepAddress(SAR0, sm);
       clockCycles += 2 * memoryWaitCycles;
@@ -90,6 +102,7 @@ void TZ180Cpu::dmaService0() {
   }
 }
 
+template <bool Checked>
 void TZ180Cpu::dmaService1() {
   if (!inOut.dreq1()) return;
   if (BCR1 == 0) BCR1 = 0x10000;
@@ -98,10 +111,13 @@ void TZ180Cpu::dmaService1() {
   // with MAR1 +1 / -1. The port is IAR1H:IAR1L.
   const unsigned dim = DCNTL & 3;
   const uint8_t high = uint8_t(IAR1 >> 8), low = uint8_t(IAR1);
-  if (dim <= 1)
-    ioWrite(high, low, memory.readByte(MAR1));
-  else
-    memory.writeByte(MAR1, ioRead(high, low));
+  if (dim <= 1) {
+    portOut<Checked>(high, low, memory.readByte(MAR1));
+  } else {
+    const uint8_t value = portIn<Checked>(high, low);
+    memory.writeByte(MAR1, value);
+    if constexpr (Checked) debug.onMemoryWrite(MAR1, value);
+  }
   MAR1 = stepAddress(MAR1, dim & 1);
   clockCycles += memoryWaitCycles + ioWaitCycles;
   if (--BCR1 == 0) {

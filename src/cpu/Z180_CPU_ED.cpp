@@ -39,20 +39,20 @@ constexpr bool kNoHandler = false;
 
 }  // namespace
 
-template <uint8_t Op>
+template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opED() {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
 
   if constexpr (!kDefinedED[Op]) {
-    undefinedOpcodeTrap(false);
+    undefinedOpcodeTrap<Checked>(false);
   } else if constexpr (x == 0) {
     if constexpr (z == 0) {  // IN0 r,(m)
       const uint8_t m = fetchByte();
-      reg8(y) = inWithFlags(0x00, m);
+      reg8(y) = inWithFlags<Checked>(0x00, m);
       setCycles(4, 12);
     } else if constexpr (z == 1) {  // OUT0 (m),r
       const uint8_t m = fetchByte();
-      ioWrite(0x00, m, reg8(y));
+      portOut<Checked>(0x00, m, reg8(y));
       setCycles(5, 13);
     } else if constexpr (y == 6) {  // TST (HL)
       tst8(readMem(HL.w));
@@ -63,10 +63,10 @@ Z180_INLINE void TZ180Cpu::opED() {
     }
   } else if constexpr (x == 1) {
     if constexpr (z == 0) {  // IN r,(C)
-      reg8(y) = inWithFlags(BC.b.h, BC.b.l);
+      reg8(y) = inWithFlags<Checked>(BC.b.h, BC.b.l);
       setCycles(3, 9);
     } else if constexpr (z == 1) {  // OUT (C),r
-      ioWrite(BC.b.h, BC.b.l, reg8(y));
+      portOut<Checked>(BC.b.h, BC.b.l, reg8(y));
       setCycles(4, 10);
     } else if constexpr (z == 2) {  // SBC HL,ss / ADC HL,ss
       if constexpr (q == 0)
@@ -77,7 +77,7 @@ Z180_INLINE void TZ180Cpu::opED() {
     } else if constexpr (z == 3) {
       const uint16_t nn = fetchWord();
       if constexpr (q == 0) {  // LD (nn),ss
-        writeWord(nn, regPair(p));
+        writeWord<Checked>(nn, regPair(p));
         setCycles(7, 19);
       } else {  // LD ss,(nn)
         regPair(p) = readWord(nn);
@@ -102,7 +102,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       setCycles(3, 9);
     } else if constexpr (Op == 0x74) {  // TSTIO m
       const uint8_t m = fetchByte();
-      const uint8_t t = uint8_t(m & ioRead(0x00, BC.b.l));
+      const uint8_t t = uint8_t(m & portIn<Checked>(0x00, BC.b.l));
       AF.b.l = uint8_t((AF.b.l & kUnused) | kSZP[t] | FH);
       setCycles(4, 12);
     } else if constexpr (Op == 0x45 || Op == 0x4D) {  // RETN / RETI
@@ -136,7 +136,7 @@ Z180_INLINE void TZ180Cpu::opED() {
         AF.b.h = uint8_t((a & 0xF0) | (m >> 4));
         nm = uint8_t((m << 4) | (a & 0x0F));
       }
-      writeMem(HL.w, nm);
+      writeMem<Checked>(HL.w, nm);
       AF.b.l = uint8_t((AF.b.l & (kUnused | FC)) | kSZP[AF.b.h]);
       setCycles(8, 16);
     } else {
@@ -145,7 +145,7 @@ Z180_INLINE void TZ180Cpu::opED() {
   } else if constexpr (z == 3 && y < 4) {  // OTIM, OTDM, OTIMR, OTDMR
     constexpr bool down = q == 1, repeat = p == 1;
     const uint8_t v = readMem(HL.w);
-    ioWrite(0x00, BC.b.l, v);
+    portOut<Checked>(0x00, BC.b.l, v);
     HL.w = uint16_t(down ? HL.w - 1 : HL.w + 1);
     BC.b.l = uint8_t(down ? BC.b.l - 1 : BC.b.l + 1);
     const uint8_t b = --BC.b.h;
@@ -165,7 +165,7 @@ Z180_INLINE void TZ180Cpu::opED() {
     constexpr uint16_t step = down ? 0xFFFF : 0x0001;
     bool again;
     if constexpr (z == 0) {  // LDI LDD LDIR LDDR
-      writeMem(DE.w, readMem(HL.w));
+      writeMem<Checked>(DE.w, readMem(HL.w));
       DE.w = uint16_t(DE.w + step);
       HL.w = uint16_t(HL.w + step);
       --BC.w;
@@ -184,8 +184,8 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = f;
       again = repeat && BC.w != 0 && t != 0;
     } else if constexpr (z == 2) {  // INI IND INIR INDR
-      const uint8_t v = ioRead(BC.b.h, BC.b.l);
-      writeMem(HL.w, v);
+      const uint8_t v = portIn<Checked>(BC.b.h, BC.b.l);
+      writeMem<Checked>(HL.w, v);
       HL.w = uint16_t(HL.w + step);
       const uint8_t b = --BC.b.h;
       const bool zero = repeat || b == 0;
@@ -194,7 +194,7 @@ Z180_INLINE void TZ180Cpu::opED() {
     } else {  // OUTI OUTD OTIR OTDR
       const uint8_t b = --BC.b.h;
       const uint8_t v = readMem(HL.w);
-      ioWrite(b, BC.b.l, v);
+      portOut<Checked>(b, BC.b.l, v);
       HL.w = uint16_t(HL.w + step);
       const bool zero = repeat || b == 0;
       AF.b.l = uint8_t((AF.b.l & ~FZ) | (zero ? FZ : 0) | FN);
@@ -213,7 +213,11 @@ Z180_INLINE void TZ180Cpu::opED() {
   }
 }
 
+template <bool Checked>
 void TZ180Cpu::executeED() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opED) }
 }
+
+template void TZ180Cpu::executeED<false>();
+template void TZ180Cpu::executeED<true>();

@@ -24,7 +24,7 @@ Z180_INLINE uint16_t TZ180Cpu::indexedAddress(uint16_t xy) {
   return uint16_t(xy + d);
 }
 
-template <uint8_t Op>
+template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
 
@@ -37,7 +37,7 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
     xy = fetchWord();
     setCycles(4, 12);
   } else if constexpr (Op == 0x22) {  // LD (nn),XY
-    writeWord(fetchWord(), xy);
+    writeWord<Checked>(fetchWord(), xy);
     setCycles(7, 19);
   } else if constexpr (Op == 0x23) {  // INC XY
     ++xy;
@@ -55,17 +55,17 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
       inc8(v);
     else
       dec8(v);
-    writeMem(address, v);
+    writeMem<Checked>(address, v);
     setCycles(8, 18);
   } else if constexpr (Op == 0x36) {  // LD (XY+d),n: d comes before n
     const uint16_t address = indexedAddress(xy);
-    writeMem(address, fetchByte());
+    writeMem<Checked>(address, fetchByte());
     setCycles(5, 15);
   } else if constexpr (x == 1 && z == 6 && y != 6) {  // LD r,(XY+d)
     reg8(y) = readMem(indexedAddress(xy));
     setCycles(6, 14);
   } else if constexpr (x == 1 && y == 6 && z != 6) {  // LD (XY+d),r
-    writeMem(indexedAddress(xy), reg8(z));
+    writeMem<Checked>(indexedAddress(xy), reg8(z));
     setCycles(7, 15);
   } else if constexpr (x == 2 && z == 6) {  // alu A,(XY+d)
     alu8(y, readMem(indexedAddress(xy)));
@@ -77,12 +77,12 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
     const uint16_t sp1 = uint16_t(SP + 1);
     const uint8_t lo = readMem(SP);
     const uint8_t hi = readMem(sp1);
-    writeMem(SP, uint8_t(xy));
-    writeMem(sp1, uint8_t(xy >> 8));
+    writeMem<Checked>(SP, uint8_t(xy));
+    writeMem<Checked>(sp1, uint8_t(xy >> 8));
     xy = uint16_t(lo | (hi << 8));
     setCycles(7, 19);
   } else if constexpr (Op == 0xE5) {  // PUSH XY
-    push(xy);
+    push<Checked>(xy);
     setCycles(6, 14);
   } else if constexpr (Op == 0xE9) {  // JP (XY)
     PC = xy;
@@ -95,7 +95,7 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
   }
 }
 
-template <uint8_t Op>
+template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7;
   static_assert((Op & 7) == 6 && Op != 0x36, "not a DDCB/FDCB instruction");
@@ -106,17 +106,18 @@ Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address) {
     setCycles(5, 15);
   } else {
     cbModify<x, y>(v);
-    writeMem(address, v);  // also when unchanged
+    writeMem<Checked>(address, v);  // also when unchanged
     setCycles(7, 19);
   }
 }
 
+template <bool Checked>
 void TZ180Cpu::executeIndexed(bool useIY) {
   uint16_t& xy = useIY ? IY : IX;
   const uint8_t op = fetchOpcode();
   // clang-format off
   switch (op) {
-#define Z180_OP(n) case (n): opIndexed<(n)>(xy); return;
+#define Z180_OP(n) case (n): opIndexed<(n), Checked>(xy); return;
     Z180_OP(0x09) Z180_OP(0x19) Z180_OP(0x29) Z180_OP(0x39)  // ADD XY,pp
     Z180_OP(0x21) Z180_OP(0x22) Z180_OP(0x23)                // LD XY,nn; LD (nn),XY; INC XY
     Z180_OP(0x2A) Z180_OP(0x2B)                              // LD XY,(nn); DEC XY
@@ -131,21 +132,22 @@ void TZ180Cpu::executeIndexed(bool useIY) {
     Z180_OP(0xE9) Z180_OP(0xF9)                              // JP (XY); LD SP,XY
 #undef Z180_OP
     case 0xCB:
-      executeIndexedCB(xy);
+      executeIndexedCB<Checked>(xy);
       return;
     default:  // includes the index-half forms and further prefixes
-      undefinedOpcodeTrap(false);
+      undefinedOpcodeTrap<Checked>(false);
       return;
   }
   // clang-format on
 }
 
+template <bool Checked>
 void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
   const uint16_t address = indexedAddress(xy);
   const uint8_t op = fetchOpcode();
   // clang-format off
   switch (op) {
-#define Z180_OP(n) case (n): opIndexedCB<(n)>(address); return;
+#define Z180_OP(n) case (n): opIndexedCB<(n), Checked>(address); return;
 #define Z180_ROW(n) Z180_OP((n) + 0x06) Z180_OP((n) + 0x0E) Z180_OP((n) + 0x16) Z180_OP((n) + 0x1E)
     Z180_ROW(0x00) Z180_OP(0x26) Z180_OP(0x2E) Z180_OP(0x3E)  // RLC RRC RL RR SLA SRA SRL (no 0x36)
     Z180_ROW(0x40) Z180_ROW(0x60)                             // BIT
@@ -154,8 +156,11 @@ void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
 #undef Z180_ROW
 #undef Z180_OP
     default:
-      undefinedOpcodeTrap(true);
+      undefinedOpcodeTrap<Checked>(true);
       return;
   }
   // clang-format on
 }
+
+template void TZ180Cpu::executeIndexed<false>(bool);
+template void TZ180Cpu::executeIndexed<true>(bool);

@@ -39,7 +39,7 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 // specialised for its opcode, Handler<Op>(), and returns.
 #define Z180_CASE(Handler, n) \
   case (n):                   \
-    Handler<(n)>();           \
+    Handler<(n), Checked>();  \
     return;
 #define Z180_CASE4(H, n) Z180_CASE(H, n) Z180_CASE(H, (n) + 1) Z180_CASE(H, (n) + 2) Z180_CASE(H, (n) + 3)
 #define Z180_CASE16(H, n) Z180_CASE4(H, n) Z180_CASE4(H, (n) + 4) Z180_CASE4(H, (n) + 8) Z180_CASE4(H, (n) + 12)
@@ -53,9 +53,12 @@ Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
   return memory.readByte(translateAddress(address));
 }
 
+template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeMem(uint16_t address, uint8_t value) {
   waitCycles += memoryWaitCycles;
-  memory.writeByte(translateAddress(address), value);
+  const uint32_t physical = translateAddress(address);
+  memory.writeByte(physical, value);
+  if constexpr (Checked) debug.onMemoryWrite(physical, value);
 }
 
 Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem(PC++); }
@@ -75,14 +78,16 @@ Z180_INLINE uint16_t TZ180Cpu::readWord(uint16_t address) {
   return uint16_t(lo | (readMem(uint16_t(address + 1)) << 8));
 }
 
+template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeWord(uint16_t address, uint16_t value) {
-  writeMem(address, uint8_t(value));
-  writeMem(uint16_t(address + 1), uint8_t(value >> 8));
+  writeMem<Checked>(address, uint8_t(value));
+  writeMem<Checked>(uint16_t(address + 1), uint8_t(value >> 8));
 }
 
+template <bool Checked>
 Z180_INLINE void TZ180Cpu::push(uint16_t value) {
-  writeMem(--SP, uint8_t(value >> 8));
-  writeMem(--SP, uint8_t(value));
+  writeMem<Checked>(--SP, uint8_t(value >> 8));
+  writeMem<Checked>(--SP, uint8_t(value));
 }
 
 Z180_INLINE uint16_t TZ180Cpu::pop() {
@@ -281,8 +286,9 @@ Z180_INLINE void TZ180Cpu::bitTest(unsigned bit, uint8_t v) {
   AF.b.l = f;
 }
 
+template <bool Checked>
 Z180_INLINE uint8_t TZ180Cpu::inWithFlags(uint8_t high, uint8_t low) {
-  const uint8_t v = ioRead(high, low);
+  const uint8_t v = portIn<Checked>(high, low);
   AF.b.l = uint8_t((AF.b.l & (z180::kUnused | z180::FC)) | z180::kSZP[v]);
   return v;
 }

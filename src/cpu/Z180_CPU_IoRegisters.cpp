@@ -54,22 +54,38 @@ namespace {
 constexpr uint8_t kLastClockedRegister = 0x18;  // FRC
 }
 
-uint8_t TZ180Cpu::ioRead(uint8_t high, uint8_t low) {
+uint8_t TZ180Cpu::ioRead(uint8_t high, uint8_t low) { return portIn<false>(high, low); }
+
+void TZ180Cpu::ioWrite(uint8_t high, uint8_t low, uint8_t value) { portOut<false>(high, low, value); }
+
+// The port watches see the value the access delivered, internal or external.
+template <bool Checked>
+uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
   waitCycles += ioWaitCycles;
-  const uint8_t external = inOut.portRead(uint16_t((high << 8) | low));
+  const uint16_t port = uint16_t((high << 8) | low);
+  const uint8_t external = inOut.portRead(port);
   const uint8_t base = ICR & 0xC0;
-  if (high != 0 || uint8_t(low - base) >= 0x40) return external;
-  const uint8_t index = low & 0x3F;
-  if (index > kLastClockedRegister) return readInternal(index, external);
-  syncPeripherals();
-  const uint8_t value = readInternal(index, external);
-  peripheralBudget = 0;
+  uint8_t value = external;
+  if (high == 0 && uint8_t(low - base) < 0x40) {
+    const uint8_t index = low & 0x3F;
+    if (index > kLastClockedRegister) {
+      value = readInternal(index, external);
+    } else {
+      syncPeripherals();
+      value = readInternal(index, external);
+      peripheralBudget = 0;
+    }
+  }
+  if constexpr (Checked) debug.onPort(port, value, false);
   return value;
 }
 
-void TZ180Cpu::ioWrite(uint8_t high, uint8_t low, uint8_t value) {
+template <bool Checked>
+void TZ180Cpu::portOut(uint8_t high, uint8_t low, uint8_t value) {
   waitCycles += ioWaitCycles;
-  inOut.portWrite(uint16_t((high << 8) | low), value);
+  const uint16_t port = uint16_t((high << 8) | low);
+  if constexpr (Checked) debug.onPort(port, value, true);
+  inOut.portWrite(port, value);
   const uint8_t base = ICR & 0xC0;
   if (high != 0 || uint8_t(low - base) >= 0x40) return;
   const uint8_t index = low & 0x3F;
@@ -78,6 +94,11 @@ void TZ180Cpu::ioWrite(uint8_t high, uint8_t low, uint8_t value) {
   writeInternal(index, value);
   peripheralBudget = 0;
 }
+
+template uint8_t TZ180Cpu::portIn<false>(uint8_t, uint8_t);
+template uint8_t TZ180Cpu::portIn<true>(uint8_t, uint8_t);
+template void TZ180Cpu::portOut<false>(uint8_t, uint8_t, uint8_t);
+template void TZ180Cpu::portOut<true>(uint8_t, uint8_t, uint8_t);
 
 int TZ180Cpu::storedInternal(uint8_t index) const {
   switch (index) {

@@ -12,7 +12,7 @@
 
 using namespace z180;
 
-template <uint8_t Op>
+template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opMain() {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
 
@@ -24,7 +24,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
       reg8(y) = readMem(HL.w);
       setCycles(2, 6);
     } else if constexpr (y == 6) {  // LD (HL),r
-      writeMem(HL.w, reg8(z));
+      writeMem<Checked>(HL.w, reg8(z));
       setCycles(3, 7);
     } else {  // LD r,r'
       reg8(y) = reg8(z);
@@ -76,16 +76,16 @@ Z180_INLINE void TZ180Cpu::opMain() {
       }
     } else if constexpr (z == 2) {
       if constexpr (Op == 0x02) {  // LD (BC),A
-        writeMem(BC.w, AF.b.h);
+        writeMem<Checked>(BC.w, AF.b.h);
         setCycles(3, 7);
       } else if constexpr (Op == 0x12) {  // LD (DE),A
-        writeMem(DE.w, AF.b.h);
+        writeMem<Checked>(DE.w, AF.b.h);
         setCycles(3, 7);
       } else if constexpr (Op == 0x22) {  // LD (nn),HL
-        writeWord(fetchWord(), HL.w);
+        writeWord<Checked>(fetchWord(), HL.w);
         setCycles(6, 16);
       } else if constexpr (Op == 0x32) {  // LD (nn),A
-        writeMem(fetchWord(), AF.b.h);
+        writeMem<Checked>(fetchWord(), AF.b.h);
         setCycles(5, 13);
       } else if constexpr (Op == 0x0A) {  // LD A,(BC)
         AF.b.h = readMem(BC.w);
@@ -113,7 +113,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
           inc8(v);
         else
           dec8(v);
-        writeMem(HL.w, v);
+        writeMem<Checked>(HL.w, v);
         setCycles(4, 10);
       } else {
         if constexpr (z == 4)
@@ -125,7 +125,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
     } else if constexpr (z == 6) {  // LD r,n
       if constexpr (y == 6) {
         const uint8_t n = fetchByte();
-        writeMem(HL.w, n);
+        writeMem<Checked>(HL.w, n);
         setCycles(3, 9);
       } else {
         reg8(y) = fetchByte();
@@ -219,20 +219,20 @@ Z180_INLINE void TZ180Cpu::opMain() {
         PC = fetchWord();
         setCycles(3, 9);
       } else if constexpr (y == 1) {
-        executeCB();
+        executeCB<Checked>();
       } else if constexpr (y == 2) {  // OUT (n),A
         const uint8_t n = fetchByte();
-        ioWrite(AF.b.h, n, AF.b.h);
+        portOut<Checked>(AF.b.h, n, AF.b.h);
         setCycles(4, 10);
       } else if constexpr (y == 3) {  // IN A,(n): A supplies the port's high byte
         const uint8_t n = fetchByte();
-        AF.b.h = ioRead(AF.b.h, n);
+        AF.b.h = portIn<Checked>(AF.b.h, n);
         setCycles(3, 9);
       } else if constexpr (y == 4) {  // EX (SP),HL
         const uint8_t lo = readMem(SP);
         const uint8_t hi = readMem(uint16_t(SP + 1));
-        writeMem(uint16_t(SP + 1), HL.b.h);
-        writeMem(SP, HL.b.l);
+        writeMem<Checked>(uint16_t(SP + 1), HL.b.h);
+        writeMem<Checked>(SP, HL.b.l);
         HL.w = uint16_t(lo | (hi << 8));
         setCycles(6, 16);
       } else if constexpr (y == 5) {  // EX DE,HL
@@ -249,7 +249,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
       const uint8_t lo = fetchByte();
       if (condition(y)) {
         const uint8_t hi = fetchByte();
-        push(PC);
+        push<Checked>(PC);
         PC = uint16_t(lo | (hi << 8));
         setCycles(6, 16);
       } else {
@@ -258,56 +258,77 @@ Z180_INLINE void TZ180Cpu::opMain() {
       }
     } else if constexpr (z == 5) {
       if constexpr (q == 0) {  // PUSH rp2
-        push(stackPair(p));
+        push<Checked>(stackPair(p));
         setCycles(5, 11);
       } else if constexpr (p == 0) {  // CALL nn
         const uint16_t nn = fetchWord();
-        push(PC);
+        push<Checked>(PC);
         PC = nn;
         setCycles(6, 16);
       } else if constexpr (p == 1) {
-        executeIndexed(false);
+        executeIndexed<Checked>(false);
       } else if constexpr (p == 2) {
-        executeED();
+        executeED<Checked>();
       } else {
-        executeIndexed(true);
+        executeIndexed<Checked>(true);
       }
     } else if constexpr (z == 6) {  // alu A,n
       alu8(y, fetchByte());
       setCycles(2, 6);
     } else {  // RST y*8
-      push(PC);
+      push<Checked>(PC);
       PC = uint16_t(y * 8);
       setCycles(5, 11);
     }
   }
 }
 
+template <bool Checked>
 void TZ180Cpu::executeInstruction() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opMain) }
 }
+template void TZ180Cpu::executeInstruction<false>();  // for the tests' reference step
 
 // The instruction cycle lives beside the unprefixed executor so that the
-// executor and the clock phase are inlined into the step loop (flatten):
-// no call and no register saving per instruction.
-__attribute__((flatten)) void TZ180Cpu::step(uint32_t count) {
+// executor and the clock phase are inlined into the step loop (flatten on
+// runPlain and runChecked): no call and no register saving per instruction.
+// With Checked the loop stops before an instruction at a breakpoint or the
+// run target (nothing of that step happens), and at the end of a step in
+// which a watch was hit or a return reached the step-out target.
+template <bool Checked>
+Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // Registers may have been set directly since the last call: look afresh
   // for the next peripheral event at the first clock phase.
   peripheralBudget = 0;
   while (count-- != 0) {
     // 1. Execute one instruction, or idle one clock.
     if (halted || sleeping || (dmaBurst && dmaHoldsProcessor())) {
+      if constexpr (Checked) debug.enterIdle(PC, translateAddress(PC));
       machineCycles = 1;
       clockCycles = 1;
     } else {
+      int32_t notReturned = -1;  // PC after a return instruction that was not taken
+      if constexpr (Checked) {
+        const uint32_t physicalPc = translateAddress(PC);
+        if (debug.stopBefore(PC, physicalPc, SP)) {
+          debug.setStepsNotRun(count + 1);  // this one included
+          break;
+        }
+        debug.enter(PC, physicalPc);
+        if (debug.watchesReturns())
+          if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
+            notReturned = uint16_t(PC + n);
+      }
       waitCycles = 0;
-      executeInstruction();
+      executeInstruction<Checked>();
       clockCycles += waitCycles;
+      if constexpr (Checked)
+        if (notReturned >= 0 && PC != notReturned) debug.noteReturn(SP, PC, translateAddress(PC));
     }
 
     // 2. The DMA controller's turn.
-    if (!sleeping && (DSTAT & 0x01)) dmaTurn();
+    if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
 
     // 3. Clock the serial channels, the timers and FRC.
     clockPeripherals(clockCycles);
@@ -315,13 +336,31 @@ __attribute__((flatten)) void TZ180Cpu::step(uint32_t count) {
 
     // 4. At most one interrupt.
     if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
-      acceptInterrupt();
+      acceptInterrupt<Checked>();
 
     // 5. End of step.
     halted = haltRequest;
     sleeping = sleepRequest;
+
+    if constexpr (Checked)
+      if (debug.stopping()) {
+        debug.setStepsNotRun(count);
+        break;
+      }
   }
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
   syncPeripherals();
+}
+
+__attribute__((noinline, flatten)) void TZ180Cpu::runPlain(uint32_t count) { run<false>(count); }
+__attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { run<true>(count); }
+
+// step picks its loop once per call: the checking loop only while something
+// is set in debug (breakpoints, watches, history, a run target).
+void TZ180Cpu::step(uint32_t count) {
+  if (debug.active())
+    runChecked(count);
+  else
+    runPlain(count);
 }

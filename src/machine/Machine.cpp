@@ -55,6 +55,7 @@ TMachine::~TMachine() {
 
 std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLamp* lamp0, TDriveLamp* lamp1) {
   std::vector<TFileError> errors;
+  warnings_.clear();
 
   // Memory.
   memory_->setRomSize(settings.readString("Memory", "RomSize", "8KB"));
@@ -79,10 +80,18 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   for (int drive = 0; drive < 2; ++drive) {
     const std::string section = drive == 0 ? "Fdd0" : "Fdd1";
     fdc_->setLamp(drive, lamps[drive]);
-    fdc_->setSides(drive, settings.readInteger(section, "Sides", 2));
-    fdc_->setTracks(drive, settings.readInteger(section, "Tracks", 80));
-    fdc_->setSectors(drive, settings.readInteger(section, "Sectors", 9));
-    fdc_->setSectorBytes(drive, settings.readInteger(section, "SectorBytes", 512));
+    const int sides = settings.readInteger(section, "Sides", 2);
+    const int tracks = settings.readInteger(section, "Tracks", 80);
+    const int sectors = settings.readInteger(section, "Sectors", 9);
+    const int sectorBytes = settings.readInteger(section, "SectorBytes", 512);
+    if (!fdc_->setGeometry(drive, sides, tracks, sectors, sectorBytes)) {
+      const TFloppyDriveData& d = fdc_->drive(drive);
+      warnings_.push_back(section + ": Sides=" + std::to_string(sides) + " Tracks=" + std::to_string(tracks) +
+                          " Sectors=" + std::to_string(sectors) + " SectorBytes=" + std::to_string(sectorBytes) +
+                          " is not a usable geometry; the drive uses " + std::to_string(d.sides) + " sides, " +
+                          std::to_string(d.tracks) + " tracks, " + std::to_string(d.sectors) + " sectors of " +
+                          std::to_string(d.sectorBytes) + " bytes");
+    }
     const std::string image = existingOrCleared(settings, section.c_str(), "ImageFile");
     if (!fdc_->setImageFile(drive, image) && !image.empty())
       errors.emplace_back(image, "Cannot open the disk image for reading and writing");

@@ -46,8 +46,16 @@ class TMachine {
   // cleared and the machine starts without it. Errors (a ROM image that
   // exists but cannot be read, an image that cannot be opened for writing)
   // are collected and returned; the remaining steps are carried out anyway.
+  // A drive geometry the controller cannot work with is no error either: the
+  // drive falls back to the default of each such value, and warnings() says
+  // which settings were not used.
   std::vector<TFileError> configure(TSystemSettings& settings, TDriveLamp* lamp0 = nullptr,
                                     TDriveLamp* lamp1 = nullptr);
+  // One line for each drive whose stored geometry the last configure() could
+  // not use as it was, e.g. "Fdd1: Sides=2 Tracks=80 Sectors=300
+  // SectorBytes=512 is not a usable geometry; the drive uses 2 sides, 80
+  // tracks, 9 sectors of 512 bytes".
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   // The board's Reset: processor, terminal, then the boot ROM switched on or
   // off by bootRomAtReset. Throws TFileError when switching the ROM on
@@ -97,6 +105,7 @@ class TMachine {
   void readPayload(TStateReader& in, std::vector<TFileError>* problems);
 
   TMachineContext context_;
+  std::vector<std::string> warnings_;
   std::unique_ptr<TSystemMemory> memory_;
   std::unique_ptr<TSystemFdc> fdc_;
   std::unique_ptr<TSystemInOut> inOut_;

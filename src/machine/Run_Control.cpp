@@ -53,8 +53,16 @@ void TRunControl::refreshViews() {
   if (onRefreshViews) onRefreshViews();
 }
 
+void TRunControl::resume() {
+  TZ180Debug& debug = machine_.cpu().debug;
+  debug.disarm();
+  debug.takeStop();  // a reason left behind by a run an error ended
+  debug.resumeAt(machine_.cpu().PC);
+}
+
 void TRunControl::run() {
   stopTimer();
+  resume();
   handler_ = TState::Running;
   cpuRun_->setHandler([this] { cpuRunTimer(); });
   cpuRun_->setInterval(RunInterval);
@@ -65,12 +73,29 @@ void TRunControl::run() {
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
   machine_.cpu().step(SliceSteps);
-  if (handOverErrors()) return;
+  if (handOverErrors() || handOverBreak()) return;
   cpuRun_->start();  // the next tick counts from the end of this slice
 }
 
+void TRunControl::runTo(const TRunTarget& target) {
+  run();
+  machine_.cpu().debug.arm(target);
+}
+
+void TRunControl::stepOver() {
+  if (const std::optional<TRunTarget> target = TZ180Debug::planStepOver(machine_.cpu()))
+    runTo(*target);
+  else
+    singleStep();
+}
+
+void TRunControl::stepOut() { runTo(TZ180Debug::planStepOut(machine_.cpu())); }
+
+void TRunControl::runToCursor(uint16_t pc) { runTo(TZ180Debug::planRunToCursor(pc)); }
+
 void TRunControl::slowRun() {
   stopTimer();
+  resume();
   handler_ = TState::SlowRunning;
   cpuRun_->setHandler([this] { cpuSlowRunTimer(); });
   applySpeed(settings_.readInteger("Emulation", "SlowRunSpeed", 2));
@@ -80,14 +105,15 @@ void TRunControl::slowRun() {
 
 void TRunControl::cpuSlowRunTimer() {
   machine_.cpu().step(1);
-  if (handOverErrors()) return;
+  if (handOverErrors() || handOverBreak()) return;
   refreshViews();
 }
 
 void TRunControl::singleStep() {
   stopTimer();
+  resume();
   machine_.cpu().step(1);
-  if (handOverErrors()) return;
+  if (handOverErrors() || handOverBreak()) return;
   refreshViews();
   setCommandsEnabled(true);
 }
@@ -113,6 +139,14 @@ void TRunControl::reset() {
 void TRunControl::shutdown() {
   stopTimer();
   cpuRun_->setHandler(nullptr);
+}
+
+bool TRunControl::handOverBreak() {
+  std::optional<TStopReason> reason = machine_.cpu().debug.takeStop();
+  if (!reason) return false;
+  stop();
+  if (onBreak) onBreak(*reason);
+  return true;
 }
 
 bool TRunControl::handOverErrors() {

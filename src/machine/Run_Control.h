@@ -15,10 +15,18 @@
 // to RAM) are disabled. An error a device recorded during a slice (log file,
 // floppy image) stops the run, enables the commands again and is handed to
 // the front end once.
+//
+// Debugging: when the processor stops early at a breakpoint, a watch or a
+// run target (cpu.debug), Run and Slow Run end as after Stop and the reason
+// goes to onBreak. Run, Slow Run and Single Step resume from where the
+// processor stands: a breakpoint at PC does not hold them. runTo starts a
+// run towards a target planned by TZ180Debug (step over, step out, run to
+// cursor). Without anything set in cpu.debug none of this changes a thing.
 #pragma once
 
 #include "File_Error.h"
 #include "Timer.h"
+#include "Z180_Debug.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +36,7 @@ class TMachine;
 class TSystemSettings;
 
 class TRunControl {
-public:
+ public:
   enum class TState { Stopped, Running, SlowRunning };
 
   static constexpr uint32_t SliceSteps = 35000;
@@ -48,6 +56,14 @@ public:
   void singleStep();
   void stop();
   void reset();
+  // Run until the target is reached (or a breakpoint or watch stops first).
+  void runTo(const TRunTarget& target);
+  // The debugger's commands: step over (a run to the next instruction for
+  // CALL, RST, DJNZ and repeating block instructions, else Single Step),
+  // step out, run to cursor.
+  void stepOver();
+  void stepOut();
+  void runToCursor(uint16_t pc);
   // The slow-run speed menu: stores the value and sets the timer's interval
   // at once, whichever handler runs.
   void chooseSlowRunSpeed(int value);
@@ -68,8 +84,11 @@ public:
   std::function<void()> onRefreshViews;
   std::function<void(bool enabled)> onCommandsEnabledChanged;
   std::function<void(const TFileError&)> onError;
+  // The processor stopped at a breakpoint, a watch or a run target; the
+  // views have been refreshed and the run has ended.
+  std::function<void(const TStopReason&)> onBreak;
 
-private:
+ private:
   void cpuRunTimer();
   void cpuSlowRunTimer();
   void stopTimer();
@@ -79,6 +98,12 @@ private:
   // After every call of step: a recorded error ends the run. Returns true
   // when the run was stopped.
   bool handOverErrors();
+  // After every call of step: a debugging stop ends the run and goes to
+  // onBreak. Returns true when the run was stopped.
+  bool handOverBreak();
+  // Run, Slow Run, Single Step: forget an earlier run target, execute the
+  // instruction at PC even if it has a breakpoint.
+  void resume();
 
   TMachine& machine_;
   TSystemSettings& settings_;

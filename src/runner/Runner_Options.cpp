@@ -1,6 +1,12 @@
 #include "Runner_Options.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace runner {
 
@@ -86,8 +92,63 @@ std::optional<TPeek> parsePeek(const std::string& text) {
   if (hasHexPrefix(addr)) addr = addr.substr(2);
   const std::optional<uint64_t> a = parseNumber(addr, 16);
   const std::optional<uint64_t> n = hasHexPrefix(len) ? parseNumber(len.substr(2), 16) : parseNumber(len, 10);
-  if (!a || !n || *n == 0 || *a > 0xFFFFF || *a + *n > 0x100000) return std::nullopt;
+  if (!a || !n || *n == 0 || *a > 0xFFFFF || *n > 0x100000 - *a) return std::nullopt;
   return TPeek{uint32_t(*a), uint32_t(*n)};
+}
+
+std::optional<uint64_t> parseCount(const std::string& text, uint64_t max) {
+  if (text.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t d = uint64_t(c - '0');
+    if (v > (max - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+std::optional<std::vector<uint8_t>> readInputFile(const std::string& path, size_t limit, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    error = path + ": not a regular file or a pipe";
+    return std::nullopt;
+  }
+  const std::string tooLong = path + ": longer than " + std::to_string(limit) + " bytes";
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) {
+    error = tooLong;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (size_t(n) > limit - bytes.size()) {
+      error = tooLong;
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  return bytes;
 }
 
 std::optional<TGeometry> parseGeometry(const std::string& text) {
@@ -96,8 +157,8 @@ std::optional<TGeometry> parseGeometry(const std::string& text) {
   for (int i = 0; i < 4; ++i) {
     const size_t comma = i < 3 ? text.find(',', start) : text.size();
     if (comma == std::string::npos) return std::nullopt;
-    const std::optional<uint64_t> v = parseNumber(text.substr(start, comma - start), 10);
-    if (!v || *v > 65536) return std::nullopt;
+    const std::optional<uint64_t> v = parseCount(text.substr(start, comma - start), 65536);
+    if (!v) return std::nullopt;
     values[i] = int32_t(*v);
     start = comma + 1;
   }

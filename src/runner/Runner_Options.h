@@ -2,6 +2,7 @@
 // without starting a process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,18 @@ struct TPeek {
 // "ADDR:LEN": ADDR hexadecimal (an optional 0x), LEN decimal or 0x-hex.
 // The range must stay inside the 1 MB physical space.
 std::optional<TPeek> parsePeek(const std::string& text);
+
+// A count given on the command line: decimal digits only (no sign, no
+// blanks, not empty) and a value no greater than max. Returns nothing for
+// anything else, also for values beyond 64 bits.
+std::optional<uint64_t> parseCount(const std::string& text, uint64_t max = UINT64_MAX);
+
+// The most an input file given on the command line may hold.
+constexpr size_t InputFileLimit = size_t(16) << 20;
+
+// The bytes of a regular file or a pipe, at most limit of them. Directories,
+// devices and longer inputs are refused; error then says why, after the path.
+std::optional<std::vector<uint8_t>> readInputFile(const std::string& path, size_t limit, std::string& error);
 
 struct TGeometry {
   int32_t sides = 0, tracks = 0, sectors = 0, sectorBytes = 0;

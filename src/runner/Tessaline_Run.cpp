@@ -8,10 +8,16 @@
 // per slice, so the same inputs always give the same output byte for byte.
 // Every byte the program sends to the terminal is copied to standard output.
 //
+// Debugging: --break, --watch and --watch-port stop the run with exit code 0
+// after printing the reason and the registers (and, with --history, the
+// instructions that led there); --trace writes one line per executed
+// instruction.
+//
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used.
 #include "Machine.h"
 #include "Run_Control.h"
+#include "Runner_Debug.h"
 #include "Runner_Options.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -20,16 +26,16 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Z180_Disassembler.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +55,7 @@ struct TOptions {
   std::string rom, romSize, ramSize, load, fdd0, fdd1;
   std::vector<std::string> inputs;
   std::string inputFile;
-  uint64_t stepLimit = 0;
+  std::string stepsText;
   std::optional<uint64_t> steps;  // set when --steps was given
   bool untilHalt = false;
   bool realtime = false;
@@ -58,6 +64,12 @@ struct TOptions {
   std::vector<std::string> peeks;
   bool stats = false;
   std::string saveState, loadState, newImage, geometry;
+  // Debugging.
+  std::vector<std::string> breaks, watches, portWatches;
+  bool history = false;
+  std::string traceFile;
+  std::string traceLimitText;
+  std::optional<uint64_t> traceLimitGiven;
 };
 
 int fail(const std::string& message) {
@@ -68,21 +80,6 @@ int fail(const std::string& message) {
 bool isRomSizeText(const std::string& t) { return t == "4KB" || t == "8KB" || t == "16KB" || t == "32KB"; }
 bool isRamSizeText(const std::string& t) {
   return t == "64KB" || t == "128KB" || t == "256KB" || t == "512KB" || t == "1024KB";
-}
-
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::string& error) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot open file");
-    return std::nullopt;
-  }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": cannot read file";
-    return std::nullopt;
-  }
-  return bytes;
 }
 
 std::string hex4(uint16_t v) {
@@ -150,7 +147,10 @@ int main(int argc, char** argv) {
                  "with C escapes (\\r \\n \\e \\xNN ...)")
       ->type_name("TEXT");
   app.add_option("--input-file", o.inputFile, "File whose bytes are fed like --input")->type_name("FILE");
-  CLI::Option* stepsOption = app.add_option("--steps", o.stepLimit, "Stop after N steps")->type_name("N");
+  // Taken as text and checked here: a number type would take "-1" as the
+  // largest count and an empty text as 0.
+  CLI::Option* stepsOption =
+      app.add_option("--steps", o.stepsText, "Stop after N steps (without it, run until stopped)")->type_name("N");
   app.add_flag("--until-halt", o.untilHalt,
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
                "shifted out its last character)");
@@ -160,6 +160,18 @@ int main(int argc, char** argv) {
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
+  app.add_option("--break", o.breaks, "Stop before the instruction at this logical address (hex; repeatable)")
+      ->type_name("ADDR");
+  app.add_option("--watch", o.watches, "Stop after a write to physical memory in this range (hex address, length)")
+      ->type_name("ADDR[:LEN]");
+  app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
+      ->type_name("PORT");
+  app.add_flag("--history", o.history, "At a stop, also print the last 64 instructions executed");
+  app.add_option("--trace", o.traceFile,
+                 "Write one line per executed instruction: physical PC, bytes, mnemonic, registers after it")
+      ->type_name("FILE");
+  CLI::Option* traceLimitOption =
+      app.add_option("--trace-limit", o.traceLimitText, "Trace only the first N instructions")->type_name("N");
   app.add_option("--load-state", o.loadState,
                  "Machine snapshot to continue from, loaded after the machine options and before the input")
       ->type_name("FILE");
@@ -182,7 +194,15 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }
-  if (stepsOption->count() > 0) o.steps = o.stepLimit;
+  if (stepsOption->count() > 0) {
+    o.steps = runner::parseCount(o.stepsText);
+    if (!o.steps) return fail("--steps: not a count of steps (0 to 2^64-1): '" + o.stepsText + "'");
+  }
+  if (traceLimitOption->count() > 0) {
+    o.traceLimitGiven = runner::parseCount(o.traceLimitText);
+    if (!o.traceLimitGiven)
+      return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
+  }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
   if (!o.ramSize.empty() && !isRamSizeText(o.ramSize)) return fail("--ram-size: not a RAM size: " + o.ramSize);
@@ -192,6 +212,25 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  std::vector<uint16_t> breaks;
+  for (const std::string& b : o.breaks) {
+    const std::optional<uint16_t> pc = runner::parseWord(b);
+    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF: " + b);
+    breaks.push_back(*pc);
+  }
+  std::vector<TMemoryWatch> watches;
+  for (const std::string& w : o.watches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w);
+    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space: " + w);
+    watches.push_back(*watch);
+  }
+  std::vector<uint16_t> portWatches;
+  for (const std::string& p : o.portWatches) {
+    const std::optional<uint16_t> port = runner::parseWord(p);
+    if (!port) return fail("--watch-port: expected a hexadecimal port 0 to FFFF: " + p);
+    portWatches.push_back(*port);
+  }
+
   // A new disk image comes first, so the run can use it.
   if (!o.geometry.empty() && o.newImage.empty()) return fail("--geometry: only goes with --new-image");
   if (!o.newImage.empty()) {
@@ -219,8 +258,8 @@ int main(int argc, char** argv) {
   }
   if (!o.inputFile.empty()) {
     std::string error;
-    std::optional<std::vector<uint8_t>> bytes = readWholeFile(o.inputFile, error);
-    if (!bytes) return fail(error);
+    std::optional<std::vector<uint8_t>> bytes = runner::readInputFile(o.inputFile, runner::InputFileLimit, error);
+    if (!bytes) return fail("--input-file: " + error);
     typed.insert(typed.end(), bytes->begin(), bytes->end());
   }
 
@@ -232,6 +271,7 @@ int main(int argc, char** argv) {
   TMachine machine(clock);
   const std::vector<TFileError> configErrors = machine.configure(settings);
   if (!configErrors.empty()) return fail(configErrors.front().what());
+  for (const std::string& w : machine.warnings()) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
 
   // The options, on top.
   try {
@@ -261,7 +301,11 @@ int main(int argc, char** argv) {
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
   std::string output;
-  machine.inOut().setSendTap([&output](uint8_t b) { output.push_back(char(b)); });
+  bool consoleAtLineStart = true;  // where the program's console output left off
+  machine.inOut().setSendTap([&output, &consoleAtLineStart](uint8_t b) {
+    output.push_back(char(b));
+    consoleAtLineStart = b == '\n';
+  });
   auto flushOutput = [&output] {
     if (output.empty()) return;
     std::fwrite(output.data(), 1, output.size(), stdout);
@@ -270,6 +314,36 @@ int main(int argc, char** argv) {
   };
 
   TZ180Cpu& cpu = machine.cpu();
+  for (uint16_t pc : breaks) cpu.debug.setBreakpoint(pc, true);
+  for (const TMemoryWatch& w : watches) cpu.debug.addMemoryWatch(w);
+  for (uint16_t port : portWatches) cpu.debug.addPortWatch({port, port, true, true});
+  cpu.debug.setHistoryEnabled(o.history);
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
+  if (!o.traceFile.empty()) {
+    errno = 0;
+    trace.reset(std::fopen(o.traceFile.c_str(), "w"));
+    if (!trace) return fail(o.traceFile + ": " + (errno != 0 ? std::strerror(errno) : "cannot create file"));
+  }
+  uint64_t traced = 0;
+  auto tracing = [&] { return trace && (!o.traceLimitGiven || traced < *o.traceLimitGiven); };
+  // One step with a trace line when it executes an instruction.
+  auto tracedStep = [&] {
+    const bool idle = cpu.halted || cpu.sleeping || (cpu.dmaBurst && cpu.dmaHoldsProcessor());
+    const uint16_t pc = cpu.PC;
+    const uint32_t physicalPc = cpu.translateAddress(pc);
+    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
+    std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
+    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
+    cpu.step(1);
+    const std::optional<TStopReason>& stop = cpu.debug.pendingStop();
+    if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
+    const std::string line = runner::traceLine(physicalPc, bytes, in.text, cpu) + "\n";
+    std::fputs(line.c_str(), trace.get());
+    ++traced;
+  };
+  std::optional<TStopReason> stopReason;
+
   const auto wallStart = std::chrono::steady_clock::now();
   auto lastServe = wallStart;
   const uint64_t clocksBefore = cpu.elapsedClocks;
@@ -291,8 +365,21 @@ int main(int argc, char** argv) {
   };
   // Runs n steps (n <= one slice), serving the timers at every slice boundary.
   auto runSteps = [&](uint64_t n) -> bool {
-    cpu.step(uint32_t(n));
+    if (tracing()) {
+      uint64_t done = 0;
+      while (done < n && tracing() && !cpu.debug.pendingStop()) {
+        tracedStep();
+        ++done;
+      }
+      if (done < n && !cpu.debug.pendingStop()) cpu.step(uint32_t(n - done));
+    } else {
+      cpu.step(uint32_t(n));
+    }
     executed += n;
+    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
+      stopReason = r;
+      executed -= r->stepsNotRun;
+    }
     sinceServe += n;
     if (sinceServe >= TRunControl::SliceSteps) {
       sinceServe -= TRunControl::SliceSteps;
@@ -311,6 +398,7 @@ int main(int argc, char** argv) {
   const uint64_t chunk = o.untilHalt ? 1000 : TRunControl::SliceSteps;
   bool halted = false;
   for (;;) {
+    if (stopReason) break;
     if (o.untilHalt && stoppedForGood(cpu)) {
       halted = true;
       break;
@@ -322,16 +410,25 @@ int main(int argc, char** argv) {
   }
   if (halted) {
     // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && consoleBusy(cpu); ++i) {
+    for (int i = 0; i < 10000 && consoleBusy(cpu) && !stopReason; ++i) {
       uint64_t n = 100;
       if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
       if (n == 0) break;
       if (!runSteps(n)) return kExitBadInput;
     }
-  } else if (o.untilHalt) {
+  } else if (o.untilHalt && !stopReason) {
     exitCode = kExitStepsRanOut;
   }
   flushOutput();
+  if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
+    return fail(o.traceFile + ": cannot write the trace");
+  if (stopReason) {
+    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
+                registerLine(cpu).c_str());
+    if (o.history)
+      for (const THistoryEntry& e : cpu.debug.history())
+        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+  }
 
   if (!o.saveState.empty()) {
     try {
@@ -345,7 +442,7 @@ int main(int argc, char** argv) {
   const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
 
   if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
-  if (o.regs) std::printf("%s\n", registerLine(cpu).c_str());
+  if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
   for (const runner::TPeek& p : peeks) {
     std::vector<uint8_t> bytes(p.length);
     for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include <expat.h>
+
 #include "File_Error.h"
 
 namespace {
@@ -40,15 +42,89 @@ pugi::xml_node findElement(pugi::xml_node parent, std::string_view name) {
   return {};
 }
 
-// An XML 1.0 name as far as ASCII goes; bytes of multi-byte UTF-8 sequences are let through.
+// An XML 1.0 name made of ASCII letters, digits and "_:-."; the program's
+// own sections, keys and window names are all of this kind.
 bool isElementName(std::string_view name) {
   if (name.empty()) return false;
-  auto isStart = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+  auto isStart = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; };
+  auto isPart = [&](char c) { return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+  return isStart(name.front()) && std::all_of(name.begin() + 1, name.end(), isPart);
+}
+
+// Valid UTF-8 whose every character XML 1.0 allows in a document: tab, line
+// feed, carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000 to
+// U+10FFFF. Overlong forms and encoded surrogates are not UTF-8.
+bool isXmlText(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    const unsigned char lead = *p++;
+    if (lead < 0x80) {
+      if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') return false;
+      continue;
+    }
+    int more;
+    uint32_t c;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1;
+      c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2;
+      c = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3;
+      c = lead & 0x07u;
+    } else {
+      return false;  // a continuation byte, an overlong lead or beyond U+10FFFF
+    }
+    if (end - p < more) return false;
+    for (int i = 0; i < more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (p[i] & 0x3Fu);
+    }
+    p += more;
+    const uint32_t lowest = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) return false;
+  }
+  return true;
+}
+
+// The strict check a settings file passes before it is used: well-formed
+// XML 1.0 read as UTF-8 whatever the declaration says. A document that
+// declares entities is refused as well; they would not read the same here.
+// Returns the reason and position when the text fails.
+std::optional<std::string> notWellFormed(const std::string& content) {
+  struct TCheck {
+    XML_Parser parser;
+    bool entityDeclared = false;
   };
-  auto isPart = [&](unsigned char c) { return isStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
-  if (!isStart(static_cast<unsigned char>(name.front()))) return false;
-  return std::all_of(name.begin() + 1, name.end(), [&](char c) { return isPart(static_cast<unsigned char>(c)); });
+  TCheck check{XML_ParserCreate("UTF-8")};
+  if (check.parser == nullptr) return "out of memory";
+  XML_SetUserData(check.parser, &check);
+  XML_SetEntityDeclHandler(check.parser, [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                            const XML_Char*, const XML_Char*, const XML_Char*) {
+    auto* c = static_cast<TCheck*>(data);
+    c->entityDeclared = true;
+    XML_StopParser(c->parser, XML_FALSE);
+  });
+  constexpr std::size_t chunk = 1 << 20;
+  XML_Status status = XML_STATUS_OK;
+  std::size_t done = 0;
+  do {
+    const std::size_t n = std::min(chunk, content.size() - done);
+    const bool last = done + n == content.size();
+    status = XML_Parse(check.parser, content.data() + done, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
+    done += n;
+  } while (status == XML_STATUS_OK && done < content.size());
+  std::optional<std::string> reason;
+  if (status != XML_STATUS_OK) {
+    reason = std::string(check.entityDeclared ? "entity declarations are not supported"
+                                              : XML_ErrorString(XML_GetErrorCode(check.parser))) +
+             " (line " + std::to_string(XML_GetCurrentLineNumber(check.parser)) + ", column " +
+             std::to_string(XML_GetCurrentColumnNumber(check.parser) + 1) + ")";
+  }
+  XML_ParserFree(check.parser);
+  return reason;
 }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
@@ -221,8 +297,12 @@ void TSystemSettings::load() {
     return;
   }
 
+  if (const std::optional<std::string> reason = notWellFormed(content)) {
+    fail("not well-formed XML: " + *reason);
+    return;
+  }
   const pugi::xml_parse_result result =
-      xml_.load_buffer(content.data(), content.size(), pugi::parse_default | pugi::parse_comments);
+      xml_.load_buffer(content.data(), content.size(), pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8);
   if (!result || !xml_.document_element()) {
     const auto offset = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(result.offset, 0, content.size()));
     const std::string_view before(content.data(), offset);
@@ -245,24 +325,30 @@ std::string TSystemSettings::readAttribute(const std::string& section, const std
   return attribute ? std::string(attribute.value()) : defaultValue;
 }
 
-void TSystemSettings::writeAttribute(const std::string& section, const std::string& key, const char* name,
+bool TSystemSettings::writeAttribute(const std::string& section, const std::string& key, const char* name,
                                      const std::string& value) {
   if (!isElementName(section) || !isElementName(key)) {
     std::cerr << "Settings: refused to store \"" << section << "/" << key << "\": not an element name\n";
-    return;
+    return false;
   }
-  const std::string_view text(value.c_str());  // the document holds C strings
+  if (!isXmlText(value)) {
+    std::cerr << "Settings: refused to store \"" << section << "/" << key
+              << "\": the value is not UTF-8 text an XML file can hold\n";
+    return false;
+  }
+  const std::string_view text(value);
   pugi::xml_node root = xml_.document_element();
   pugi::xml_node sectionNode = findElement(root, section);
   pugi::xml_node keyNode = findElement(sectionNode, key);
   pugi::xml_attribute attribute = keyNode.attribute(name);
-  if (attribute && text == attribute.value()) return;
+  if (attribute && text == attribute.value()) return true;
 
   if (!sectionNode) sectionNode = root.append_child(section.c_str());
   if (!keyNode) keyNode = sectionNode.append_child(key.c_str());
   if (!attribute) attribute = keyNode.append_attribute(name);
   attribute.set_value(text.data(), text.size());
   changed_ = true;
+  return true;
 }
 
 std::string TSystemSettings::readString(const std::string& section, const std::string& key,
@@ -284,8 +370,8 @@ bool TSystemSettings::readBoolean(const std::string& section, const std::string&
   return defaultValue;
 }
 
-void TSystemSettings::writeString(const std::string& section, const std::string& key, const std::string& value) {
-  writeAttribute(section, key, valueAttribute, value);
+bool TSystemSettings::writeString(const std::string& section, const std::string& key, const std::string& value) {
+  return writeAttribute(section, key, valueAttribute, value);
 }
 
 void TSystemSettings::writeInteger(const std::string& section, const std::string& key, int32_t value) {

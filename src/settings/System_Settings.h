@@ -70,8 +70,8 @@ class TSystemSettings {
 
   // Parses the file if it exists. The path is made absolute here, so a later
   // change of the current directory does not move the file. A file that
-  // cannot be read or parsed leaves the store empty (every read gives its
-  // default) and is described by loadError().
+  // cannot be read, or is not well-formed XML 1.0 in UTF-8, leaves the store
+  // empty (every read gives its default) and is described by loadError().
   explicit TSystemSettings(const std::filesystem::path& file = defaultFileName);
   // Calls save(); a failure is printed to stderr, never thrown. A front end
   // that wants to show the failure calls save() itself before.
@@ -90,9 +90,12 @@ class TSystemSettings {
 
   // Writes create the section and key elements as needed and set the changed
   // flag only when the stored text differs from the new one. A section or key
-  // that is not a valid XML element name is refused (reported on stderr), so
-  // a mistake in a caller cannot make the file unreadable.
-  void writeString(const std::string& section, const std::string& key, const std::string& value);
+  // that is not an element name of ASCII letters, digits and "_:-.", and a
+  // value that is not UTF-8 text of characters XML 1.0 allows (no control
+  // characters but tab, line feed and carriage return), are refused and
+  // reported on stderr, so a mistake in a caller cannot make the file
+  // unreadable. writeString returns false when it refused the value.
+  bool writeString(const std::string& section, const std::string& key, const std::string& value);
   void writeInteger(const std::string& section, const std::string& key, int32_t value);
   // Writes "True" or "False".
   void writeBoolean(const std::string& section, const std::string& key, bool value);
@@ -126,7 +129,7 @@ class TSystemSettings {
   pugi::xml_attribute findAttribute(const std::string& section, const std::string& key, const char* name) const;
   std::string readAttribute(const std::string& section, const std::string& key, const char* name,
                             const std::string& defaultValue) const;
-  void writeAttribute(const std::string& section, const std::string& key, const char* name, const std::string& value);
+  bool writeAttribute(const std::string& section, const std::string& key, const char* name, const std::string& value);
   void writeTemporary(const std::filesystem::path& temp) const;
 
   std::filesystem::path file_;

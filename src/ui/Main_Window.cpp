@@ -333,6 +333,7 @@ void TMainWindow::FormShow() {
   syncSpeedMenu();
 
   for (const TFileError& e : errors) report(e);
+  for (const std::string& w : machine_->warnings()) report_(QString::fromStdString(w));
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

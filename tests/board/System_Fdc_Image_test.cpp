@@ -77,6 +77,8 @@ const TOffsetCase offsetCases[] = {
     {"two-sided 40 x 15 x 256, side 1", 2, 40, 15, 256, true, 39, 15, 39 * 2 * 15 * 256 + 29 * 256},
     {"two-sided 80 x 8 x 512, side 1", 2, 80, 8, 512, true, 2, 8, 2 * 8192 + 15 * 512},
     {"two-sided 80 x 18 x 512, side 1", 2, 80, 18, 512, true, 79, 18, 79ull * 18432 + 35 * 512},
+    {"10 sectors, not in the dialog's list", 2, 80, 10, 512, true, 2, 10, 2 * 10240 + 19 * 512},
+    {"1024-byte sectors, not in the dialog's list", 2, 80, 5, 1024, false, 3, 5, 3 * 10240 + 4 * 1024},
 };
 
 TEST_F(FdcImageTest, ReadSectorFromItsOffset) {
@@ -500,6 +502,100 @@ TEST_F(FdcImageTest, NewImageReachesTheSelectedDriveOnlyOnReselection) {
   ASSERT_TRUE(fdc.setImageFile(0, b));
   EXPECT_EQ(fdc.readSignals() & F::SignalDiskChange, F::SignalDiskChange);
   EXPECT_EQ(fdc.drive(0).imageSize, FullImage / 2);
+}
+
+// A transfer keeps the geometry and image it started with: selecting the
+// other drive mid-transfer (drive 0: 9 x 512, drive 1: 18 x 128) changes
+// neither the sector size nor the last sector of a multi-sector run.
+TEST_F(FdcImageTest, DriveSelectedMidTransferLeavesTheTransferAlone) {
+  fdc.setSectors(1, 18);
+  fdc.setSectorBytes(1, 128);
+  const std::string paths[2] = {makeImage("big.img", FullImage), makeImage("small.img", 80ull * 2 * 18 * 128)};
+  ASSERT_TRUE(fdc.setImageFile(0, paths[0]));
+  ASSERT_TRUE(fdc.setImageFile(1, paths[1]));
+  struct TCase {
+    const char* name;
+    int drive;
+    uint8_t command, sector;
+    uint64_t sectorBytes, bytes;
+  };
+  const TCase cases[] = {
+      {"write 128-byte sector", 1, 0xA0, 1, 128, 128},
+      {"read 128-byte sector", 1, 0x80, 1, 128, 128},
+      {"write 512-byte sector", 0, 0xA0, 2, 512, 512},
+      {"read 512-byte sector", 0, 0x80, 2, 512, 512},
+      {"multi-sector write to sector 18", 1, 0xB0, 8, 128, 11 * 128},
+      {"multi-sector read to sector 18", 1, 0x90, 8, 128, 11 * 128},
+      {"multi-sector write to sector 9", 0, 0xB0, 8, 512, 2 * 512},
+  };
+  uint8_t value = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> expected[2] = {fileBytes(paths[0]), fileBytes(paths[1])};
+    select(c.drive);
+    startTransfer(c.command, 3, c.sector);
+    const bool write = (c.command & 0x20) != 0;
+    const uint64_t offset = 3 * 2 * (c.drive == 0 ? 9 * 512 : 18 * 128) + (c.sector - 1) * c.sectorBytes;
+    std::vector<uint8_t> got;
+    for (uint64_t i = 0; i < c.bytes; ++i) {
+      if (i == 10) select(1 - c.drive);
+      ASSERT_TRUE(drq()) << "byte " << i;
+      if (write) {
+        value = uint8_t(value * 5 + 3);
+        fdc.writeData(value);
+        expected[c.drive][offset + i] = value;
+      } else {
+        got.push_back(fdc.readData());
+      }
+    }
+    expectCleanEnd();
+    if (!write) {
+      EXPECT_EQ(got, slice(expected[c.drive], offset, c.bytes));
+    }
+    EXPECT_EQ(fdc.readSectorRegister(), c.sector + c.bytes / c.sectorBytes - 1);
+    EXPECT_EQ(fileBytes(paths[0]), expected[0]);
+    EXPECT_EQ(fileBytes(paths[1]), expected[1]);
+  }
+}
+
+// A multi-sector transfer moves on to the sector the sector register names
+// on the track side it started on. Rewriting the register mid-sector (to 7
+// while sector 9 of side 0 is written) makes it continue with sector 8 and
+// then 9 again; it never runs on into side 1 or the next track.
+TEST_F(FdcImageTest, MultiSectorTransferStaysOnItsTrackSide) {
+  const std::string path = attachDefault();
+  const std::vector<uint8_t> original = fileBytes(path);
+  const uint64_t track = 3 * 9216;
+  const uint64_t sector8 = track + 7 * 512, sector9 = track + 8 * 512;
+
+  // Write: sector 9, then 8, then 9 once more.
+  std::vector<uint8_t> expected = original;
+  startTransfer(0xB0, 3, 9);
+  for (int i = 0; i < 3 * 512; ++i) {
+    if (i == 1) fdc.writeSectorRegister(7);
+    ASSERT_TRUE(drq()) << "byte " << i;
+    fdc.writeData(uint8_t(i / 512 + 1));
+    expected[(i < 512 || i >= 1024 ? sector9 : sector8) + uint64_t(i % 512)] = uint8_t(i / 512 + 1);
+  }
+  expectCleanEnd();
+  EXPECT_EQ(fdc.readSectorRegister(), 9);
+  EXPECT_EQ(fileBytes(path), expected);
+
+  // Read: the same walk delivers sector 9, 8 and 9.
+  startTransfer(0x90, 3, 9);
+  std::vector<uint8_t> got;
+  for (int i = 0; i < 3 * 512; ++i) {
+    if (i == 1) fdc.writeSectorRegister(7);
+    ASSERT_TRUE(drq()) << "byte " << i;
+    got.push_back(fdc.readData());
+  }
+  expectCleanEnd();
+  std::vector<uint8_t> walk = slice(expected, sector9, 512);
+  for (uint64_t from : {sector8, sector9}) {
+    const std::vector<uint8_t> part = slice(expected, from, 512);
+    walk.insert(walk.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(got, walk);
 }
 
 // ---------------------------------------------------------------------------

@@ -366,43 +366,94 @@ TEST_F(FdcTest, SelectionShowsTheMotorOffAndSpinsUpAgain) {
   EXPECT_FALSE(busy());
 }
 
-TEST_F(FdcTest, GeometryOutsideTheOfferedSetsFallsBackToDefaults) {
+// Every value the controller can work with is kept, also those the settings
+// dialog does not offer; only the rest falls back to the default.
+TEST_F(FdcTest, GeometryKeepsEveryUsableValueAndFallsBackForTheRest) {
   struct TCase {
-    void (TSystemFdc::*set)(int, int);
+    bool (TSystemFdc::*set)(int, int);
     int32_t TFloppyDriveData::*field;
     std::vector<int> good;
     std::vector<int> bad;
     int32_t fallback;
   };
+  // With the other fields at their defaults (9 sectors of 512 bytes), a track
+  // of both sides below 64 KB allows up to 63 sectors or 3640 bytes.
   const TCase cases[] = {
       {&TSystemFdc::setSides, &TFloppyDriveData::sides, {1, 2}, {0, -1, 3, 256}, 2},
-      {&TSystemFdc::setTracks, &TFloppyDriveData::tracks, {40, 80}, {0, 1, 35, 81, 255, 100000, -80}, 80},
-      {&TSystemFdc::setSectors, &TFloppyDriveData::sectors, {8, 9, 15, 18}, {0, 1, 10, 26, 255, -9, 65536}, 9},
+      {&TSystemFdc::setTracks, &TFloppyDriveData::tracks, {40, 80, 1, 35, 81, 255, 100000}, {0, -80, INT32_MIN}, 80},
+      {&TSystemFdc::setSectors,
+       &TFloppyDriveData::sectors,
+       {8, 9, 15, 18, 1, 10, 26, 63},
+       {0, -9, 64, 65536, INT32_MAX, INT32_MIN},
+       9},
       {&TSystemFdc::setSectorBytes,
        &TFloppyDriveData::sectorBytes,
-       {128, 256, 512},
-       {0, 1, 1024, 4096, -512, 1 << 30},
+       {128, 256, 512, 1, 1000, 1024, 3640},
+       {0, -512, 3641, 4096, 1 << 30, INT32_MAX},
        512},
   };
   for (const TCase& c : cases) {
     for (int drive : {0, 1}) {
       for (int v : c.good) {
-        (fdc.*c.set)(drive, v);
+        EXPECT_TRUE((fdc.*c.set)(drive, v)) << "value " << v;
         EXPECT_EQ(fdc.drive(drive).*c.field, v);
       }
       for (int v : c.bad) {
         (fdc.*c.set)(drive, c.good.front());
-        (fdc.*c.set)(drive, v);
+        EXPECT_FALSE((fdc.*c.set)(drive, v)) << "value " << v;
         EXPECT_EQ(fdc.drive(drive).*c.field, c.fallback) << "value " << v << " drive " << drive;
       }
+      (fdc.*c.set)(drive, c.fallback);
     }
   }
+  // A count that makes the track too long with a hand-set large size, whose
+  // default does not fit either: both go back to 9 x 512.
+  EXPECT_TRUE(fdc.setSectors(0, 2));
+  EXPECT_TRUE(fdc.setSectorBytes(0, 8192));
+  EXPECT_FALSE(fdc.setSectors(0, 18));
+  EXPECT_EQ(fdc.drive(0).sectors, 9);
+  EXPECT_EQ(fdc.drive(0).sectorBytes, 512);
+  EXPECT_TRUE(fdc.setSectorBytes(0, 128));
+  EXPECT_TRUE(fdc.setSectors(0, 255));
+  EXPECT_FALSE(fdc.setSectorBytes(0, 2048));
+  EXPECT_EQ(fdc.drive(0).sectors, 9);
+  EXPECT_EQ(fdc.drive(0).sectorBytes, 512);
+
   // Drive numbers other than 0 and 1 are ignored.
-  fdc.setSectors(2, 8);
-  fdc.setSectors(-1, 8);
+  EXPECT_FALSE(fdc.setSectors(2, 8));
+  EXPECT_FALSE(fdc.setSectors(-1, 8));
+  EXPECT_FALSE(fdc.setGeometry(2, 1, 40, 8, 256));
   EXPECT_EQ(fdc.drive(0).sectors, 9);
   EXPECT_EQ(fdc.drive(1).sectors, 9);
   EXPECT_FALSE(fdc.setImageFile(2, "/nonexistent"));
+}
+
+// Setting all four at once keeps every usable pair of sector count and size,
+// whatever the drive had before; one setter after the other would pass
+// through a track too long for some of them.
+TEST_F(FdcTest, WholeGeometryKeepsEveryUsablePair) {
+  struct TCase {
+    int before[2];  // sectors, bytes
+    int sectors, bytes;
+    bool kept;
+    int sectorsAfter, bytesAfter;
+  };
+  const TCase cases[] = {
+      {{9, 512}, 100, 128, true, 100, 128},  {{9, 512}, 2, 8192, true, 2, 8192},
+      {{100, 128}, 2, 8192, true, 2, 8192},  {{2, 8192}, 100, 128, true, 100, 128},
+      {{60, 256}, 10, 2048, true, 10, 2048}, {{9, 512}, 10, 512, true, 10, 512},
+      {{9, 512}, 100, 512, false, 9, 512},   {{9, 512}, 20, 4096, false, 20, 512},
+      {{9, 512}, 0, 0, false, 9, 512},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sectors << " x " << c.bytes);
+    ASSERT_TRUE(fdc.setGeometry(1, 2, 80, c.before[0], c.before[1]));
+    EXPECT_EQ(fdc.setGeometry(1, 1, 40, c.sectors, c.bytes), c.kept);
+    EXPECT_EQ(fdc.drive(1).sides, 1);
+    EXPECT_EQ(fdc.drive(1).tracks, 40);
+    EXPECT_EQ(fdc.drive(1).sectors, c.sectorsAfter);
+    EXPECT_EQ(fdc.drive(1).sectorBytes, c.bytesAfter);
+  }
 }
 
 TEST_F(FdcTest, DrivesStartWithDefaultGeometryAndNoMedium) {

@@ -140,6 +140,7 @@ TEST(Z180Alu, DaaCplScfCcf) {
           {
               {0x3C, 0, 0x00, 0x42, H | P},           // 0x15 + 0x27
               {0x9A, 0, 0x00, 0x00, Z | H | P | C},   // 0x99 + 0x01
+              {0x99, 0, 0x00, 0x99, S | P},           // already decimal: no correction, no carry
               {0x0F, 0, N, 0x09, P | N},              // after a subtraction
               {0x00, 0, C, 0x60, P | C},              // carry forces the high correction
               {0x05, 0, H | N, 0xFF, S | H | P | N},  // 0x05 - 0x06 after SUB: half borrow

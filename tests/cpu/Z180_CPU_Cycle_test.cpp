@@ -228,20 +228,28 @@ TEST(Z180Cycle, SleepIdlesUntilAPrtOrAsciInterrupt) {
   m.cpu.IFF1 = true;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(m.stepCycles(), 1u);
   EXPECT_EQ(m.cpu.PC, 0x0202);
-  // A DMA interrupt is accepted but the processor sleeps on.
-  m.cpu.dma0Request = true;
-  m.cpu.step(1);
-  EXPECT_EQ(m.cpu.PC, 0x5008);
-  EXPECT_TRUE(m.cpu.sleeping);
-  m.cpu.step(3);
-  EXPECT_EQ(m.cpu.PC, 0x5008);
+  // A DMA interrupt of either channel is accepted but the processor sleeps on.
+  struct TDmaCase {
+    bool TZ180Cpu::*request;
+    uint16_t handler;
+  };
+  for (const TDmaCase c : {TDmaCase{&TZ180Cpu::dma0Request, 0x5008}, TDmaCase{&TZ180Cpu::dma1Request, 0x500A}}) {
+    SCOPED_TRACE(c.handler);
+    m.cpu.IFF1 = true;
+    m.cpu.*c.request = true;
+    m.cpu.step(1);
+    EXPECT_EQ(m.cpu.PC, c.handler);
+    EXPECT_TRUE(m.cpu.sleeping);
+    m.cpu.step(3);
+    EXPECT_EQ(m.cpu.PC, c.handler);
+  }
   // An ASCI interrupt ends the sleep.
   m.cpu.IFF1 = true;
   m.cpu.asci0Request = true;
   m.cpu.step(1);
   EXPECT_FALSE(m.cpu.sleeping);
   EXPECT_EQ(m.cpu.PC, 0x500E);
-  EXPECT_EQ(m.pushed(), 0x5008);
+  EXPECT_EQ(m.pushed(), 0x500A);
 }
 
 TEST(Z180Cycle, FrcCountsEveryClockIncludingWaits) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class MachineFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/tess-machine-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -156,6 +156,39 @@ TEST_F(MachineFixture, AnUnreadableRomIsReportedAndTheRestIsStillConfigured) {
   EXPECT_EQ(machine.fdc().drive(0).sectors, 18);
 }
 
+TEST_F(MachineFixture, DriveGeometryKeepsUsableValuesAndWarnsAboutTheRest) {
+  TVirtualClock clock;
+  {
+    // Hand-edited values the settings dialog does not offer, but the drive can use.
+    TSystemSettings settings;
+    settings.writeInteger("Fdd0", "Sectors", 10);
+    settings.writeInteger("Fdd1", "Sectors", 100);
+    settings.writeInteger("Fdd1", "SectorBytes", 128);
+    TMachine machine(clock);
+    EXPECT_TRUE(machine.configure(settings).empty());
+    EXPECT_TRUE(machine.warnings().empty());
+    EXPECT_EQ(machine.fdc().drive(0).sectors, 10);
+    EXPECT_EQ(machine.fdc().drive(1).sectors, 100);
+    EXPECT_EQ(machine.fdc().drive(1).sectorBytes, 128);
+    settings.setReadOnly(true);
+  }
+  TSystemSettings settings;
+  settings.writeInteger("Fdd0", "Sides", 3);
+  settings.writeInteger("Fdd1", "Sectors", 64);  // 2 x 64 x 512 bytes: a track of 64 KB
+  settings.setReadOnly(true);
+  TMachine machine(clock);
+  EXPECT_TRUE(machine.configure(settings).empty());
+  ASSERT_EQ(machine.warnings().size(), 2u);
+  EXPECT_EQ(machine.warnings()[0],
+            "Fdd0: Sides=3 Tracks=80 Sectors=9 SectorBytes=512 is not a usable geometry; the drive uses 2 sides, 80 "
+            "tracks, 9 sectors of 512 bytes");
+  EXPECT_EQ(machine.warnings()[1],
+            "Fdd1: Sides=2 Tracks=80 Sectors=64 SectorBytes=512 is not a usable geometry; the drive uses 2 sides, 80 "
+            "tracks, 9 sectors of 512 bytes");
+  EXPECT_EQ(machine.fdc().drive(0).sides, 2);
+  EXPECT_EQ(machine.fdc().drive(1).sectors, 9);
+}
+
 TEST_F(MachineFixture, RunControlStates) {
   TSystemSettings settings;
   TVirtualClock clock;
@@ -234,7 +267,8 @@ TEST_F(MachineFixture, ResetDuringARunKeepsRunningFromZero) {
   TMachine machine(clock);
   machine.configure(settings);
   // 0000: JP 0100; 0100: JR $
-  for (auto [a, v] : std::vector<std::pair<uint32_t, uint8_t>>{{0, 0xC3}, {1, 0x00}, {2, 0x01}, {0x100, 0x18}, {0x101, 0xFE}})
+  for (auto [a, v] :
+       std::vector<std::pair<uint32_t, uint8_t>>{{0, 0xC3}, {1, 0x00}, {2, 0x01}, {0x100, 0x18}, {0x101, 0xFE}})
     machine.memory().writeByte(a, v);
   TRunControl control(machine, settings, clock);
   control.run();

@@ -43,9 +43,11 @@ class RunnerProcess : public ::testing::Test {
     return s.str();
   }
 
-  // Runs tessaline-run in the test's directory; args are passed verbatim to the shell.
-  TRun run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
+  // Runs tessaline-run in the test's directory; args are passed verbatim to
+  // the shell, and so is a pipeline that feeds its standard input.
+  TRun run(const std::string& args, const std::string& feed = "") {
+    const std::string command =
+        "cd '" + dir.string() + "' && " + feed + "'" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     TRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -177,7 +179,19 @@ TEST_F(RunnerProcess, BadArgumentsAndFilesExitTwoNamingTheCulprit) {
       {"--load p.bin --peek FFFFF:2", "--peek"},
       {"--load p.bin --input 'x\\q'", "--input"},
       {"--steps many", "--steps"},
+      {"--steps -5", "--steps"},
+      {"--steps -1", "--steps"},
+      {"--steps ''", "--steps"},
+      {"--steps 18446744073709551616", "--steps"},
+      {"--steps ' 5'", "--steps"},
+      {"--input-file .", "--input-file"},
+      {"--input-file /dev/zero", "--input-file"},
+      {"--input-file big.txt", "--input-file"},
+      {"--load p.bin --peek 1:0xFFFFFFFFFFFFFFFF", "--peek"},
   };
+  // One byte more than an input file may hold (sparse, so it costs no disk).
+  std::ofstream(dir / "big.txt").close();
+  fs::resize_file(dir / "big.txt", (16u << 20) + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const TRun r = run(c.args);
@@ -185,6 +199,13 @@ TEST_F(RunnerProcess, BadArgumentsAndFilesExitTwoNamingTheCulprit) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+TEST_F(RunnerProcess, InputFileMayBeAPipe) {
+  writeFile("echo.bin", kEcho);
+  const TRun r = run("--load echo.bin --input-file /dev/stdin --until-halt --steps 5000000", "printf 'abq' | ");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("\0abq", 4));
 }
 
 TEST_F(RunnerProcess, HelpAndVersion) {
@@ -310,6 +331,34 @@ TEST(RunnerOptions, PeekRangesStayInsidePhysicalMemory) {
   EXPECT_EQ(runner::parsePeek("9000:16")->length, 16u);
   EXPECT_EQ(runner::parsePeek("0x9000:0x10")->length, 16u);
   EXPECT_EQ(runner::parsePeek("FFFFF:1")->address, 0xFFFFFu);
-  for (const char* bad : {"", "9000", ":4", "9000:", "9000:0", "FFFFF:2", "100000:1", "xyz:1", "9000:1x"})
+  EXPECT_EQ(runner::parsePeek("0:0x100000")->length, 0x100000u);
+  for (const char* bad : {"", "9000", ":4", "9000:", "9000:0", "FFFFF:2", "100000:1", "xyz:1", "9000:1x",
+                          "1:0xFFFFFFFFFFFFFFFF", "FFFFF:0xFFFFFFFFFFFFFFFF", "1:18446744073709551615"})
     EXPECT_FALSE(runner::parsePeek(bad)) << bad;
+}
+
+TEST(RunnerOptions, CountsAreWholeNumbersInRange) {
+  struct Row {
+    const char* text;
+    uint64_t max;
+    std::optional<uint64_t> value;
+  };
+  const Row rows[] = {
+      {"0", UINT64_MAX, 0},
+      {"35000", UINT64_MAX, 35000},
+      {"007", UINT64_MAX, 7},
+      {"18446744073709551615", UINT64_MAX, UINT64_MAX},
+      {"18446744073709551616", UINT64_MAX, std::nullopt},
+      {"99999999999999999999", UINT64_MAX, std::nullopt},
+      {"255", 255, 255},
+      {"256", 255, std::nullopt},
+      {"", UINT64_MAX, std::nullopt},
+      {"-1", UINT64_MAX, std::nullopt},
+      {"+1", UINT64_MAX, std::nullopt},
+      {" 1", UINT64_MAX, std::nullopt},
+      {"1 ", UINT64_MAX, std::nullopt},
+      {"0x10", UINT64_MAX, std::nullopt},
+      {"1e3", UINT64_MAX, std::nullopt},
+  };
+  for (const Row& r : rows) EXPECT_EQ(runner::parseCount(r.text, r.max), r.value) << r.text;
 }

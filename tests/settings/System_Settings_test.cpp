@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <expat.h>
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
@@ -50,6 +51,14 @@ bool canCreateFileIn(const fs::path& dir) {
   out.close();
   std::error_code ec;
   fs::remove(probe, ec);
+  return ok;
+}
+
+// An independent check that a text is well-formed XML 1.0 in UTF-8.
+bool wellFormed(const std::string& text) {
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
   return ok;
 }
 
@@ -408,6 +417,19 @@ TEST_F(SystemSettingsTest, DamagedFileIsReportedAndKeptAsBackup) {
       {"not XML", "RomSize=16KB\n"},
       {"mismatched end tag", "<CONFIG><Memory><RomSize Value='16KB'/></memory></CONFIG>"},
       {"truncated in a name", "<CONFIG><Memory><RomSi"},
+      // Not well-formed, although a lenient parser takes them.
+      {"two root elements", "<CONFIG><Memory><RomSize Value='16KB'/></Memory></CONFIG><CONFIG/>"},
+      {"text before the root", "junk<CONFIG><Memory><RomSize Value='16KB'/></Memory></CONFIG>"},
+      {"bare ampersand", "<CONFIG><Memory><RomSize Value='16KB'/><RomImageFile Value='a&b'/></Memory></CONFIG>"},
+      {"control character in an attribute", "<CONFIG><Memory><RomSize Value='16\x04KB'/></Memory></CONFIG>"},
+      {"reference to a control character", "<CONFIG><Memory><RomSize Value='16&#1;KB'/></Memory></CONFIG>"},
+      {"invalid UTF-8 in a name", "<CONFIG><Memory><RomSize Value='16KB'/><K\xFF Value=''/></Memory></CONFIG>"},
+      {"undefined entity", "<CONFIG><Memory><RomSize Value='&sixteen;'/></Memory></CONFIG>"},
+      {"not UTF-8", std::string("\xFF\xFE<\0C\0/\0>\0", 10)},
+      // Well-formed, but its entities would read differently here than in
+      // the tool that wrote them.
+      {"entity declaration",
+       "<!DOCTYPE CONFIG [<!ENTITY s '16KB'>]><CONFIG><Memory><RomSize Value='&s;'/></Memory></CONFIG>"},
   };
   for (const auto& [description, content] : cases) {
     SCOPED_TRACE(description);
@@ -437,6 +459,59 @@ TEST_F(SystemSettingsTest, DamagedFileIsReportedAndKeptAsBackup) {
     EXPECT_EQ(reread.readString("Memory", "RamSize", "64KB"), "256KB");
     EXPECT_EQ(reread.readString("Memory", "RomSize", "8KB"), "8KB");
   }
+}
+
+// The store never writes a file that is not XML 1.0: a value XML cannot
+// hold is refused, everything else reads back exactly as it was written.
+TEST_F(SystemSettingsTest, WrittenFileIsWellFormedAndReadsBackTheSame) {
+  const std::vector<std::string> kept = {
+      "\t",
+      "a\r\nb",
+      "\n\n",
+      "  spaced  ",
+      "&<>\"'",
+      "]]>",
+      "Gr\xC3\xB6\xC3\x9F\xC3\xA9",
+      "\xF0\x9F\x92\xBE disk",
+      "\xEF\xBF\xBD",
+      "\xED\x9F\xBF",
+      "\xEE\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+  };
+  const std::vector<std::pair<const char*, std::string>> refused = {
+      {"control character",
+       "a\x04"
+       "b"},
+      {"escape", "\x1B[0m"},
+      {"NUL inside", std::string("a\0b", 3)},
+      {"lone continuation byte", "\x80"},
+      {"invalid byte", "path\xFF.img"},
+      {"truncated sequence", "\xC3"},
+      {"overlong encoding", "\xC0\xAF"},
+      {"surrogate", "\xED\xA0\x80"},
+      {"U+FFFE", "\xEF\xBF\xBE"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+  };
+  {
+    TSystemSettings settings(file);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      EXPECT_TRUE(settings.writeString("Test", "K" + std::to_string(i), kept[i])) << i;
+    ASSERT_TRUE(settings.save());
+    testing::internal::CaptureStderr();
+    for (const auto& [description, value] : refused) {
+      SCOPED_TRACE(description);
+      EXPECT_FALSE(settings.writeString("Test", "K0", value));
+      EXPECT_FALSE(settings.writeString("Test", "New", value));
+      EXPECT_FALSE(settings.changed());
+    }
+    testing::internal::GetCapturedStderr();
+  }
+  EXPECT_TRUE(wellFormed(readFile(file))) << readFile(file);
+  TSystemSettings settings(file);
+  EXPECT_FALSE(settings.loadError());
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(settings.readString("Test", "K" + std::to_string(i), "?"), kept[i]) << i;
+  EXPECT_EQ(settings.readString("Test", "New", "absent"), "absent");
 }
 
 TEST_F(SystemSettingsTest, LoadErrorNamesTheLine) {

@@ -34,17 +34,17 @@ class TZ180CpuTestAccess {
         cpu.clockCycles = 1;
       } else {
         cpu.waitCycles = 0;
-        cpu.executeInstruction();
+        cpu.executeInstruction<false>();
         cpu.clockCycles += cpu.waitCycles;
       }
-      if (!cpu.sleeping && (cpu.DSTAT & 0x01)) cpu.dmaTurn();
+      if (!cpu.sleeping && (cpu.DSTAT & 0x01)) cpu.dmaTurn<false>();
       while (cpu.clockCycles >= 1) {
         --cpu.clockCycles;
         referenceClock(cpu);
       }
       if (cpu.IFF1 && (cpu.prt0Request || cpu.prt1Request || cpu.dma0Request || cpu.dma1Request || cpu.asci0Request ||
                        cpu.asci1Request))
-        cpu.acceptInterrupt();
+        cpu.acceptInterrupt<false>();
       cpu.halted = cpu.haltRequest;
       cpu.sleeping = cpu.sleepRequest;
     }
@@ -123,8 +123,8 @@ class TZ180CpuTestAccess {
   }
 
   // The processor's own pieces, for tests that drive them one by one.
-  static void dmaTurn(TZ180Cpu& cpu) { cpu.dmaTurn(); }
-  static void dmaService(TZ180Cpu& cpu, int channel) { cpu.dmaService(channel); }
+  static void dmaTurn(TZ180Cpu& cpu) { cpu.dmaTurn<false>(); }
+  static void dmaService(TZ180Cpu& cpu, int channel) { cpu.dmaService<false>(channel); }
   static void asciService(TZ180Cpu& cpu, int channel) { cpu.asciService(channel); }
   static void prtService(TZ180Cpu& cpu, int timer) { cpu.prtService(timer); }
 };

@@ -554,6 +554,15 @@ TEST(MainWindow, LoadBinaryIntoRam) {
   }
 }
 
+TEST(MainWindow, UnusableDriveGeometryIsReportedAtStartUp) {
+  TWindowFixture f;
+  f.settings->writeInteger("Fdd1", "Sectors", 64);  // 2 x 64 x 512 bytes: a track of 64 KB
+  f.open();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(QStringLiteral("Fdd1: "))) << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().fdc().drive(1).sectors, 9);
+}
+
 TEST(MainWindow, ErrorDuringARunStopsItAndIsShownOnce) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TWindowFixture f;

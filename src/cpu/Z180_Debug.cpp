@@ -1,0 +1,130 @@
+#include "Z180_Debug.h"
+
+#include "Z180_CPU.h"
+#include "Z180_Disassembler.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+template <typename T>
+void addOnce(std::vector<T>& list, const T& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+template <typename T>
+void removeAll(std::vector<T>& list, const T& item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+}  // namespace
+
+std::string TStopReason::describe() const {
+  char text[128];
+  const char* by = byDma ? "DMA during" : "the instruction at";
+  switch (kind) {
+    case TKind::Breakpoint: std::snprintf(text, sizeof text, "Breakpoint at %04X (%05X)", pc, physicalPc); break;
+    case TKind::MemoryWrite:
+      std::snprintf(text, sizeof text, "Write %02X to %05X by %s %04X (%05X)", value, address, by, pc, physicalPc);
+      break;
+    case TKind::PortRead:
+      std::snprintf(text, sizeof text, "Read %02X from port %04X by %s %04X (%05X)", value, address, by, pc,
+                    physicalPc);
+      break;
+    case TKind::PortWrite:
+      std::snprintf(text, sizeof text, "Write %02X to port %04X by %s %04X (%05X)", value, address, by, pc, physicalPc);
+      break;
+    case TKind::Arrived: std::snprintf(text, sizeof text, "Arrived at %04X (%05X)", pc, physicalPc); break;
+  }
+  return text;
+}
+
+void TZ180Debug::setBreakpoint(uint16_t pc, bool on) {
+  if (breakpointMap_[pc] == on) return;
+  breakpointMap_[pc] = on;
+  const auto at = std::lower_bound(breakpoints_.begin(), breakpoints_.end(), pc);
+  if (on)
+    breakpoints_.insert(at, pc);
+  else
+    breakpoints_.erase(at);
+}
+
+void TZ180Debug::clearBreakpoints() {
+  breakpointMap_.reset();
+  breakpoints_.clear();
+}
+
+void TZ180Debug::addMemoryWatch(const TMemoryWatch& watch) { addOnce(memoryWatches_, watch); }
+void TZ180Debug::removeMemoryWatch(const TMemoryWatch& watch) { removeAll(memoryWatches_, watch); }
+void TZ180Debug::addPortWatch(const TPortWatch& watch) { addOnce(portWatches_, watch); }
+void TZ180Debug::removePortWatch(const TPortWatch& watch) { removeAll(portWatches_, watch); }
+
+void TZ180Debug::setHistoryEnabled(bool on) {
+  historyEnabled_ = on;
+  if (!on) historyCount_ = 0;
+}
+
+std::vector<THistoryEntry> TZ180Debug::history() const {
+  const size_t n = size_t(std::min<uint64_t>(historyCount_, kHistorySize));
+  std::vector<THistoryEntry> out;
+  out.reserve(n);
+  for (uint64_t i = historyCount_ - n; i < historyCount_; ++i) out.push_back(history_[i % kHistorySize]);
+  return out;
+}
+
+std::optional<TStopReason> TZ180Debug::takeStop() {
+  std::optional<TStopReason> r = stop_;
+  stop_.reset();
+  return r;
+}
+
+void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value) {
+  if (stop_) return;  // the first reason of a step wins
+  stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_, 0};
+  target_.reset();  // any stop ends step over, step out and run to cursor
+}
+
+bool TZ180Debug::checkBefore(uint16_t pc, uint16_t sp) {
+  const bool skip = breakpointSkip_ == int32_t(pc);
+  breakpointSkip_ = -1;
+  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp && !skip) {
+    stopWith(TStopReason::TKind::Arrived, 0, 0);
+    return true;
+  }
+  if (breakpointMap_[pc] && !skip) {
+    stopWith(TStopReason::TKind::Breakpoint, 0, 0);
+    return true;
+  }
+  return false;
+}
+
+void TZ180Debug::noteMemoryWrite(uint32_t physical, uint8_t value) {
+  for (const TMemoryWatch& w : memoryWatches_)
+    if (physical >= w.first && physical <= w.last) return stopWith(TStopReason::TKind::MemoryWrite, physical, value);
+}
+
+void TZ180Debug::notePort(uint16_t port, uint8_t value, bool write) {
+  for (const TPortWatch& w : portWatches_) {
+    if (port < w.first || port > w.last || !(write ? w.onWrite : w.onRead)) continue;
+    return stopWith(write ? TStopReason::TKind::PortWrite : TStopReason::TKind::PortRead, port, value);
+  }
+}
+
+void TZ180Debug::noteReturn(uint16_t sp, uint16_t pc, uint32_t physicalPc) {
+  if (!watchesReturns() || sp <= target_->minSp || stop_) return;
+  // The reason names where the return went, the next instruction to run.
+  currentPc_ = pc;
+  currentPhysicalPc_ = physicalPc;
+  stopWith(TStopReason::TKind::Arrived, 0, 0);
+}
+
+std::optional<TRunTarget> TZ180Debug::planStepOver(const TZ180Cpu& cpu) {
+  const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, cpu.PC);
+  using TFlow = TZ180Instruction::TFlow;
+  if (in.flow != TFlow::Call && in.flow != TFlow::Restart && in.flow != TFlow::Loop && in.flow != TFlow::Repeat)
+    return std::nullopt;
+  return TRunTarget{TRunTarget::TKind::Address, uint16_t(cpu.PC + in.length), cpu.SP};
+}
+
+TRunTarget TZ180Debug::planStepOut(const TZ180Cpu& cpu) { return {TRunTarget::TKind::ReturnAbove, 0, cpu.SP}; }

@@ -1,0 +1,394 @@
+// Breakpoints, watches, run targets (step over, step out, run to cursor) and
+// the history, on the processor's checking step loop.
+#include "Test_Machine.h"
+#include "Z180_Debug.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TKind = TStopReason::TKind;
+
+constexpr uint16_t kStack = 0xF000;
+
+// A machine with a program at logical address `at` (identity mapping).
+struct TProgram : TTestMachine {
+  TProgram(uint16_t at, std::initializer_list<uint8_t> code, const char* ram = "64KB") : TTestMachine(ram) {
+    load(at, code);
+    cpu.PC = at;
+    cpu.SP = kStack;
+  }
+  TZ180Debug& debug() { return cpu.debug; }
+  // Runs until a stop (or n steps) and hands over the reason.
+  std::optional<TStopReason> run(uint32_t n = 1000) {
+    cpu.step(n);
+    return cpu.debug.takeStop();
+  }
+};
+
+// Everything a step call leaves behind that the views and the tests see.
+std::vector<uint64_t> machineState(const TZ180Cpu& c) {
+  return {c.AF.w,
+          c.BC.w,
+          c.DE.w,
+          c.HL.w,
+          c.IX,
+          c.IY,
+          c.SP,
+          c.PC,
+          c.R,
+          c.FRC,
+          c.TMDR[0],
+          c.TMDR[1],
+          c.STAT[0],
+          c.TCR,
+          c.elapsedClocks,
+          c.halted,
+          c.prt0Request,
+          c.SAR0,
+          c.DAR0,
+          c.BCR0,
+          c.DSTAT,
+          c.prtPrescaler,
+          c.asciClockCount[0],
+          c.asciTxBitCount[0]};
+}
+
+// A busy program: timer 0 running, the transmitter shifting, a loop with
+// calls, block moves and stack traffic.
+const std::initializer_list<uint8_t> kBusy = {
+    0x3E, 0x10,        // 1000 LD A,10H
+    0xED, 0x39, 0x0C,  // 1002 OUT0 (TMDR0L),A
+    0x3E, 0x01,        // 1005 LD A,01H
+    0xED, 0x39, 0x10,  // 1007 OUT0 (TCR),A: TDE0
+    0x3E, 0x64,        // 100A LD A,64H
+    0xED, 0x39, 0x00,  // 100C OUT0 (CNTLA0),A: transmitter on
+    0x21, 0x00, 0x80,  // 100F LD HL,8000H
+    0x11, 0x00, 0x90,  // 1012 loop: LD DE,9000H
+    0x01, 0x10, 0x00,  // 1015 LD BC,0010H
+    0xED, 0xB0,        // 1018 LDIR
+    0xCD, 0x20, 0x10,  // 101A CALL 1020H
+    0x18, 0xF3,        // 101D JR loop
+    0x00,              // 101F
+    0xE5,              // 1020 PUSH HL
+    0x23,              // 1021 INC HL
+    0xE1,              // 1022 POP HL
+    0xC9,              // 1023 RET
+};
+
+TEST(Z180Debug, BreakpointStopsBeforeTheInstructionWithEverythingCaughtUp) {
+  TProgram m(0x1000, kBusy);
+  TProgram twin(0x1000, kBusy);
+  m.debug().setBreakpoint(0x1020, true);
+
+  const std::optional<TStopReason> r = m.run(100000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Breakpoint);
+  EXPECT_EQ(r->pc, 0x1020);
+  EXPECT_EQ(r->physicalPc, 0x01020u);
+  EXPECT_EQ(m.cpu.PC, 0x1020);
+  EXPECT_EQ(m.cpu.SP, kStack - 2);  // the CALL ran, the PUSH did not
+
+  // Same as the plain loop after as many instructions: 7 before the loop,
+  // LD DE, LD BC, 16 LDIR repetitions, CALL.
+  twin.cpu.step(7 + 2 + 16 + 1);
+  EXPECT_EQ(machineState(m.cpu), machineState(twin.cpu));
+
+  EXPECT_EQ(r->stepsNotRun, 100000u - 26u);
+
+  // The breakpoint holds until the user resumes from it.
+  const std::optional<TStopReason> held = m.run(10);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->stepsNotRun, 10u);
+  EXPECT_EQ(m.cpu.PC, 0x1020);
+  m.debug().resumeAt(m.cpu.PC);
+  const std::optional<TStopReason> again = m.run(100000);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pc, 0x1020);   // once round the loop
+  EXPECT_EQ(m.cpu.HL.w, 0x8020);  // two LDIRs
+}
+
+TEST(Z180Debug, CheckingLoopRunsTheMachineLikeThePlainLoop) {
+  TProgram checked(0x1000, kBusy);
+  TProgram plain(0x1000, kBusy);
+  checked.debug().setHistoryEnabled(true);
+  checked.debug().setBreakpoint(0x4000, true);  // never reached
+  checked.debug().addMemoryWatch({0x70000, 0x7FFFF});
+  for (int slice = 0; slice < 20; ++slice) {
+    checked.cpu.step(3500);
+    plain.cpu.step(3500);
+  }
+  EXPECT_FALSE(checked.debug().takeStop());
+  EXPECT_EQ(machineState(checked.cpu), machineState(plain.cpu));
+  for (uint32_t a = 0x9000; a < 0x9010; ++a) EXPECT_EQ(checked.peek(a), plain.peek(a));
+}
+
+TEST(Z180Debug, MemoryWatchStopsRightAfterTheWritingInstruction) {
+  struct TRow {
+    const char* what;
+    std::initializer_list<uint8_t> code;  // at 1000H; the writing instruction at 1003H
+    uint32_t watch;                       // physical
+    uint8_t value;
+    uint16_t pcAfter;
+  };
+  const TRow rows[] = {
+      {"LD (nn),A", {0x3E, 0x5A, 0x00, 0x32, 0x34, 0x82, 0x76}, 0x08234, 0x5A, 0x1006},
+      {"CALL pushes the return address", {0x00, 0x00, 0x00, 0xCD, 0x00, 0x20}, kStack - 1, 0x10, 0x2000},
+      {"LDIR, third byte", {0x00, 0x00, 0x00, 0xED, 0xB0}, 0x09002, 0xC3, 0x1003},
+      // Logical F000H is physical 1F000H with CBR = 10H.
+      {"LD (HL),A through the MMU", {0x21, 0x00, 0xF0, 0x77, 0x76}, 0x1F000, 0x3B, 0x1004},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    TProgram m(0x1000, row.code, "256KB");
+    m.load(0x8000, {0xC1, 0xC2, 0xC3, 0xC4});
+    m.cpu.HL.w = 0x8000;
+    m.cpu.DE.w = 0x9000;
+    m.cpu.BC.w = 0x0004;
+    m.cpu.AF.w = 0x3B00;
+    m.cpu.CBAR = 0xF0;
+    m.cpu.CBR = 0x10;
+    m.cpu.SP = kStack;  // common area 1 starts at F000H: the stack stays in plain memory
+    m.debug().addMemoryWatch({row.watch, row.watch});
+
+    const std::optional<TStopReason> r = m.run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, TKind::MemoryWrite);
+    EXPECT_EQ(r->address, row.watch);
+    EXPECT_EQ(r->value, row.value);
+    EXPECT_FALSE(r->byDma);
+    EXPECT_EQ(m.cpu.PC, row.pcAfter);
+    EXPECT_EQ(m.peek(row.watch), row.value);  // the write happened
+  }
+}
+
+TEST(Z180Debug, MemoryWatchSeesDmaTransfers) {
+  TProgram m(0x1000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0xF8});  // NOPs, JR back
+  m.load(0x8000, {0x11, 0x22, 0x33, 0x44, 0x55});
+  // Channel 0, memory +1 to memory +1, cycle steal: one byte a step.
+  m.cpu.SAR0 = 0x08000;
+  m.cpu.DAR0 = 0x0A000;
+  m.cpu.BCR0 = 5;
+  m.cpu.DMODE = 0x00;
+  m.cpu.DSTAT = 0x41;  // DE0, DME
+  m.debug().addMemoryWatch({0x0A002, 0x0A003});
+
+  const std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::MemoryWrite);
+  EXPECT_TRUE(r->byDma);
+  EXPECT_EQ(r->address, 0x0A002u);
+  EXPECT_EQ(r->value, 0x33);
+  EXPECT_EQ(r->pc, 0x1002);  // the third step's instruction
+  EXPECT_EQ(r->stepsNotRun, 1000u - 3u);
+  EXPECT_EQ(m.cpu.PC, 0x1003);
+  EXPECT_EQ(m.cpu.BCR0, 2u);
+  EXPECT_EQ(m.peek(0x0A003), 0x00);  // not yet
+}
+
+TEST(Z180Debug, PortWatchesOnInternalAndExternalPorts) {
+  struct TRow {
+    const char* what;
+    std::initializer_list<uint8_t> code;  // at 1000H, the access at 1002H
+    TPortWatch watch;
+    TKind kind;
+    uint16_t port;
+    uint8_t value;
+  };
+  const TRow rows[] = {
+      {"OUT0 to TDR0",
+       {0x3E, 0x41, 0xED, 0x39, 0x06, 0x76},
+       {0x0006, 0x0006, false, true},
+       TKind::PortWrite,
+       0x0006,
+       0x41},
+      {"IN0 from STAT0",
+       {0x00, 0x00, 0xED, 0x38, 0x04, 0x76},
+       {0x0000, 0x003F, true, false},
+       TKind::PortRead,
+       0x0004,
+       0x02},
+      {"OUT (n),A to the floppy controller's track register",
+       {0x3E, 0x00, 0xD3, 0x71, 0x76},
+       {0x0070, 0x0074, true, true},
+       TKind::PortWrite,
+       0x0071,
+       0x00},
+      {"IN A,(n) from the board's open bus",
+       {0x3E, 0x12, 0xDB, 0x34, 0x76},
+       {0x1234, 0x1234, true, false},
+       TKind::PortRead,
+       0x1234,
+       0xFF},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    TProgram m(0x1000, row.code);
+    m.cpu.reset();
+    m.cpu.PC = 0x1000;
+    m.debug().addPortWatch(row.watch);
+    const std::optional<TStopReason> r = m.run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, row.kind);
+    EXPECT_EQ(r->address, row.port);
+    EXPECT_EQ(r->value, row.value);
+    EXPECT_EQ(r->pc, 0x1002);
+    EXPECT_NE(m.cpu.PC, 0x1002);  // after the instruction
+    EXPECT_FALSE(m.cpu.halted);
+  }
+
+  // A read watch ignores writes and the other way round.
+  TProgram m(0x1000, {0x3E, 0x41, 0xED, 0x39, 0x06, 0xED, 0x38, 0x06, 0x76});
+  m.debug().addPortWatch({0x0006, 0x0006, true, false});
+  const std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::PortRead);
+  EXPECT_EQ(r->pc, 0x1005);
+}
+
+// 1000 CALL 2000H; 1003 INC A; 1004 HALT. 2000 INC B; 2001 INC C; 2002 RET.
+struct TCallProgram : TProgram {
+  TCallProgram() : TProgram(0x1000, {0xCD, 0x00, 0x20, 0x3C, 0x76}) { load(0x2000, {0x04, 0x0C, 0xC9}); }
+};
+
+TEST(Z180Debug, StepOverRunsToTheNextInstruction) {
+  struct TRow {
+    const char* what;
+    std::initializer_list<uint8_t> code;  // at 1000H
+    uint16_t next;
+  };
+  const TRow rows[] = {
+      {"CALL", {0xCD, 0x00, 0x20, 0x76}, 0x1003}, {"CALL NZ taken", {0xC4, 0x00, 0x20, 0x76}, 0x1003},
+      {"RST 18H", {0xDF, 0x76}, 0x1001},          {"DJNZ to itself", {0x10, 0xFE, 0x76}, 0x1002},
+      {"LDIR", {0xED, 0xB0, 0x76}, 0x1002},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    TProgram m(0x1000, row.code);
+    m.load(0x2000, {0x04, 0x04, 0xC9});  // INC B, INC B, RET
+    m.load(0x0018, {0x0C, 0xC9});        // INC C, RET
+    m.cpu.BC.w = 0x0500;
+    m.cpu.HL.w = 0x8000;
+    m.cpu.DE.w = 0x9000;
+    const std::optional<TRunTarget> target = TZ180Debug::planStepOver(m.cpu);
+    ASSERT_TRUE(target);
+    m.debug().arm(*target);
+    const std::optional<TStopReason> r = m.run(10000);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, TKind::Arrived);
+    EXPECT_EQ(r->pc, row.next);
+    EXPECT_EQ(m.cpu.PC, row.next);
+    EXPECT_EQ(m.cpu.SP, kStack);
+    EXPECT_FALSE(m.debug().target());  // one shot
+  }
+
+  // Anything else is a single step.
+  TProgram plain(0x1000, {0xC3, 0x00, 0x20});
+  EXPECT_FALSE(TZ180Debug::planStepOver(plain.cpu));
+}
+
+TEST(Z180Debug, StepOverStopsAtABreakpointInsideTheRoutine) {
+  TCallProgram m;
+  m.debug().setBreakpoint(0x2001, true);
+  m.debug().arm(*TZ180Debug::planStepOver(m.cpu));
+
+  std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Breakpoint);
+  EXPECT_EQ(m.cpu.PC, 0x2001);
+  EXPECT_EQ(m.cpu.BC.b.h, 1);
+  EXPECT_FALSE(m.debug().target());  // the step over is given up
+
+  m.debug().resumeAt(m.cpu.PC);
+  EXPECT_FALSE(m.run());
+  EXPECT_TRUE(m.cpu.halted);
+}
+
+TEST(Z180Debug, StepOverIsNotFooledByTheSameAddressDeeperInTheStack) {
+  // 1006 DEC B; 1007 RET Z; 1008 CALL 1006H; 100B NOP; 100C RET. Stepping
+  // over the recursive call at 1008H: its return address 100BH is reached
+  // first by the inner calls, with SP lower.
+  TProgram m(0x1006, {0x05, 0xC8, 0xCD, 0x06, 0x10, 0x00, 0xC9});
+  m.cpu.PC = 0x1008;
+  m.cpu.BC.w = 0x0300;
+  m.debug().arm(*TZ180Debug::planStepOver(m.cpu));
+  const std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(m.cpu.PC, 0x100B);
+  EXPECT_EQ(m.cpu.SP, kStack);
+  EXPECT_EQ(m.cpu.BC.b.h, 0);  // every level returned
+}
+
+TEST(Z180Debug, StepOutRunsUntilTheRoutineReturns) {
+  // 1000 CALL 2000H; 1003 HALT. 2000 PUSH BC; CALL 3000H; POP BC; RET NZ; RET.
+  // 3000 RET.
+  TProgram m(0x1000, {0xCD, 0x00, 0x20, 0x76});
+  m.load(0x2000, {0xC5, 0xCD, 0x00, 0x30, 0xC1, 0xC0, 0xC9});
+  m.load(0x3000, {0xC9});
+  m.cpu.AF.w = 0x0040;  // Z: RET NZ falls through
+  m.cpu.step(2);        // CALL, PUSH BC
+  ASSERT_EQ(m.cpu.PC, 0x2001);
+
+  m.debug().arm(TZ180Debug::planStepOut(m.cpu));
+  const std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Arrived);
+  EXPECT_EQ(r->pc, 0x1003);
+  EXPECT_EQ(m.cpu.PC, 0x1003);
+  EXPECT_EQ(m.cpu.SP, kStack);
+  EXPECT_FALSE(m.cpu.halted);
+}
+
+TEST(Z180Debug, RunToCursorUnlessABreakpointComesFirst) {
+  TCallProgram m;
+  m.debug().arm(TZ180Debug::planRunToCursor(0x1003));
+  std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Arrived);
+  EXPECT_EQ(m.cpu.PC, 0x1003);
+  EXPECT_EQ(m.cpu.AF.b.h, 0);  // INC A not run
+
+  TCallProgram n;
+  n.debug().setBreakpoint(0x2002, true);
+  n.debug().arm(TZ180Debug::planRunToCursor(0x1003));
+  r = n.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Breakpoint);
+  EXPECT_EQ(n.cpu.PC, 0x2002);
+}
+
+TEST(Z180Debug, HistoryShowsTheWayIntoATrap) {
+  // 1000 LD A,5; 1002 CALL 1008H; 1008 DD 44 (no LD B,IXH on the Z180): the
+  // trap goes to 0000H, where the program halts.
+  TProgram m(0x1000, {}, "256KB");
+  m.load(0x0000, {0x76});
+  m.cpu.CBAR = 0xF1;  // bank area 1000H-EFFFH, BBR = 20H: logical 1000H is physical 21000H
+  m.cpu.BBR = 0x20;
+  m.load(0x21000, {0x3E, 0x05, 0xCD, 0x08, 0x10, 0x00, 0x00, 0x00, 0xDD, 0x44});
+  m.debug().setHistoryEnabled(true);
+  m.run(20);
+
+  const std::vector<THistoryEntry> expected = {
+      {0x1000, 0x21000}, {0x1002, 0x21002}, {0x1008, 0x21008}, {0x0000, 0x00000}};
+  EXPECT_EQ(m.debug().history(), expected);
+  EXPECT_TRUE(m.cpu.ITC & 0x80);
+  EXPECT_TRUE(m.cpu.halted);
+}
+
+TEST(Z180Debug, HistoryKeepsTheLast64) {
+  TProgram m(0x0000, {});  // NOPs all the way
+  m.debug().setHistoryEnabled(true);
+  m.run(100);
+  const std::vector<THistoryEntry> h = m.debug().history();
+  ASSERT_EQ(h.size(), TZ180Debug::kHistorySize);
+  EXPECT_EQ(h.front().pc, 36);
+  EXPECT_EQ(h.back().pc, 99);
+  m.debug().setHistoryEnabled(false);
+  EXPECT_TRUE(m.debug().history().empty());
+  EXPECT_FALSE(m.debug().active());
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The run control with the processor's debugging stops: Run, Slow Run and
+// Single Step against breakpoints, and runs towards a planned target.
+#include "Machine.h"
+#include "Run_Control.h"
+#include "System_Memory.h"
+#include "System_Settings.h"
+#include "Virtual_Clock.h"
+#include "Z180_CPU.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using TKind = TStopReason::TKind;
+
+// 0000 LD SP,0F000H; 0003 LD BC,0; 0006 loop: INC BC; 0007 LD A,B; 0008 CP 0C0H;
+// 000A JR NZ,loop (49152 rounds, about 200000 steps: several slices);
+// 000C CALL 0020H; 000F LD A,77H; 0011 HALT. 0020 INC D; 0021 INC E; 0022 RET.
+const std::initializer_list<uint8_t> kProgram = {0x31, 0x00, 0xF0, 0x01, 0x00, 0x00, 0x03, 0x78, 0xFE,
+                                                 0xC0, 0x20, 0xFA, 0xCD, 0x20, 0x00, 0x3E, 0x77, 0x76};
+
+class RunControlDebug : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.setReadOnly(true);
+    machine.configure(settings);
+    load(0x0000, kProgram);
+    load(0x0020, {0x14, 0x1C, 0xC9});
+    control.onBreak = [this](const TStopReason& r) { breaks.push_back(r); };
+    control.onRefreshViews = [this] { ++refreshes; };
+  }
+
+  TZ180Cpu& cpu() { return machine.cpu(); }
+  void load(uint32_t address, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) machine.memory().writeByte(address++, b);
+  }
+
+  TSystemSettings settings;
+  TVirtualClock clock;
+  TMachine machine{clock};
+  TRunControl control{machine, settings, clock};
+  std::vector<TStopReason> breaks;
+  int refreshes = 0;
+};
+
+TEST_F(RunControlDebug, RunStopsBeforeABreakpointAndResumesFromIt) {
+  cpu().debug.setBreakpoint(0x000F, true);
+  control.run();
+  clock.advance(4);  // two slices: still counting
+  EXPECT_EQ(control.state(), TRunControl::TState::Running);
+  EXPECT_TRUE(breaks.empty());
+  clock.advance(100);
+
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].kind, TKind::Breakpoint);
+  EXPECT_EQ(breaks[0].pc, 0x000F);
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+  EXPECT_TRUE(control.commandsEnabled());
+  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(cpu().PC, 0x000F);
+  EXPECT_EQ(cpu().AF.b.h, 0xC0);  // LD A,77H has not run
+
+  control.run();  // from the breakpoint on
+  clock.advance(10);
+  EXPECT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(cpu().AF.b.h, 0x77);
+  EXPECT_TRUE(cpu().halted);
+  control.stop();
+}
+
+TEST_F(RunControlDebug, SlowRunStopsBeforeABreakpoint) {
+  cpu().debug.setBreakpoint(0x0006, true);
+  settings.writeInteger("Emulation", "SlowRunSpeed", 3);  // 100 ms a step
+  control.slowRun();
+  clock.advance(200);  // LD SP, LD BC
+  EXPECT_EQ(control.state(), TRunControl::TState::SlowRunning);
+  EXPECT_EQ(refreshes, 2);
+  clock.advance(100);  // the third tick finds the breakpoint
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].pc, 0x0006);
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+  EXPECT_EQ(cpu().BC.w, 0x0000);
+  EXPECT_EQ(refreshes, 3);
+  clock.advance(1000);
+  EXPECT_EQ(cpu().PC, 0x0006);
+}
+
+TEST_F(RunControlDebug, SingleStepExecutesTheInstructionAtABreakpoint) {
+  cpu().debug.setBreakpoint(0x0000, true);
+  control.singleStep();
+  EXPECT_EQ(cpu().PC, 0x0003);
+  EXPECT_TRUE(breaks.empty());
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RunControlDebug, StepOverACallWhoseRoutineHasABreakpoint) {
+  cpu().PC = 0x000C;
+  cpu().SP = 0xF000;
+  cpu().debug.setBreakpoint(0x0021, true);
+  control.runTo(*TZ180Debug::planStepOver(cpu()));
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].kind, TKind::Breakpoint);
+  EXPECT_EQ(cpu().PC, 0x0021);
+
+  // Out of the routine from there, then over nothing: the run target ends
+  // the run like a breakpoint does.
+  control.runTo(TZ180Debug::planStepOut(cpu()));
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 2u);
+  EXPECT_EQ(breaks[1].kind, TKind::Arrived);
+  EXPECT_EQ(cpu().PC, 0x000F);
+  EXPECT_EQ(cpu().DE.w, 0x0101);
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+}
+
+TEST_F(RunControlDebug, StepOverIsASingleStepUnlessItCalls) {
+  control.stepOver();  // LD SP,0F000H
+  EXPECT_EQ(cpu().PC, 0x0003);
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+  EXPECT_TRUE(breaks.empty());
+
+  cpu().PC = 0x000C;  // CALL 0020H
+  control.stepOver();
+  EXPECT_EQ(control.state(), TRunControl::TState::Running);
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 1u);
+  EXPECT_EQ(breaks[0].kind, TKind::Arrived);
+  EXPECT_EQ(cpu().PC, 0x000F);
+
+  control.runToCursor(0x0011);
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 2u);
+  EXPECT_EQ(cpu().PC, 0x0011);
+  EXPECT_EQ(cpu().AF.b.h, 0x77);
+}
+
+TEST_F(RunControlDebug, RunForgetsAnEarlierRunTarget) {
+  control.runTo(TZ180Debug::planRunToCursor(0x000C));
+  control.stop();
+  control.run();
+  clock.advance(100);
+  EXPECT_TRUE(breaks.empty());
+  EXPECT_TRUE(cpu().halted);
+  control.stop();
+}
+
+}  // namespace
