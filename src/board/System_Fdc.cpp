@@ -218,10 +218,12 @@ void TSystemFdc::writeDriveControl(uint8_t value) {
   if ((value & DriveControlDrive0) && !(previous & DriveControlDrive0)) {
     lampOff();
     current = drive0;
+    selectedDrive = 0;
   }
   if ((value & DriveControlDrive1) && !(previous & DriveControlDrive1)) {
     lampOff();
     current = drive1;
+    selectedDrive = 1;
   }
 }
 

@@ -45,6 +45,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+class TStateWriter;
+class TStateReader;
 
 // What a drive lamp shows: off, green while reading, red while writing.
 enum class TLampState { Off, Read, Write };
@@ -57,6 +61,21 @@ class TDriveLamp {
   virtual void setLampState(TLampState s) = 0;
   virtual void setLampEnabled(bool enabled) = 0;
   virtual void setLampHint(const std::string& hint) = 0;
+};
+
+// A drive's geometry as the settings offer it.
+struct TFloppyGeometry {
+  int32_t sides = 2;
+  int32_t tracks = 80;
+  int32_t sectors = 9;
+  int32_t sectorBytes = 512;
+
+  // One of the offered values in every field (sides 1 or 2, tracks 40 or 80,
+  // sectors 8, 9, 15 or 18, bytes 128, 256 or 512).
+  bool offered() const;
+  // The size of an image: every track holds room for two sides, also on a
+  // one-sided drive, so 2 x tracks x sectors x sectorBytes whatever `sides`.
+  uint64_t imageBytes() const { return 2ull * uint64_t(tracks) * uint64_t(sectors) * uint64_t(sectorBytes); }
 };
 
 // One drive: its geometry, its medium and its lamp.
@@ -146,6 +165,22 @@ class TSystemFdc {
   // when none is waiting.
   std::optional<TFileError> takePendingError();
 
+  // Machine snapshots (System_Fdc_State.cpp): registers, the three drive
+  // records with geometry and image path (not the image contents), the
+  // timers in flight and the position of an open sector transfer. loadState
+  // throws TStateFormatError on a value the controller cannot hold; an image
+  // that can no longer be opened leaves its drive without a medium and is
+  // added to `problems`.
+  void saveState(TStateWriter& out) const;
+  void loadState(TStateReader& in, std::vector<TFileError>* problems = nullptr);
+
+  // Creates a zero-filled image of geometry.imageBytes() bytes (an offered
+  // geometry; others are refused with std::invalid_argument). An existing
+  // file is replaced only with replaceExisting (after the user said so);
+  // otherwise, and when the file cannot be written, throws TFileError. A
+  // partly written new file is removed again.
+  static void createBlankImage(const std::string& path, const TFloppyGeometry& geometry, bool replaceExisting = false);
+
   // Read access for the front end and tests.
   const TFloppyDriveData& drive(int index) const { return index == 0 ? drive0 : drive1; }
   const TFloppyDriveData& currentDrive() const { return current; }
@@ -211,6 +246,7 @@ class TSystemFdc {
   TFloppyDriveData drive0;
   TFloppyDriveData drive1;
   TFloppyDriveData current;
+  int selectedDrive = -1;  // whose record `current` copies; -1 before the first selection
 
   std::FILE* transferFile = nullptr;
   char transferBuffer[4096];       // the read stream's buffer, so reading does not allocate

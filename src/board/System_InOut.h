@@ -25,6 +25,9 @@
 #include <cstdint>
 #include <functional>
 
+class TStateWriter;
+class TStateReader;
+
 class TSystemInOut {
  public:
   explicit TSystemInOut(const TMachineContext& context) : context_(context) {}
@@ -37,7 +40,9 @@ class TSystemInOut {
     if (sendTap_) sendTap_(value);
     context_.terminal->writeChar(value);
   }
-  bool asci0HasData() const { return context_.terminal->keyAvailable(); }
+  // rdrFull: RDR0 still holds a byte the program has not read (pasted text
+  // waits for it).
+  bool asci0HasData(bool rdrFull) const { return context_.terminal->keyAvailable(rdrFull); }
   uint8_t asci0Receive() { return context_.terminal->readKey(); }
 
   // An observer of every byte serial channel 0 sends to the terminal (the
@@ -51,6 +56,10 @@ class TSystemInOut {
     asci1RxReady = false;
     return asci1RxData;
   }
+
+  // Machine snapshots (System_InOut_State.cpp): channel 1's receive latch.
+  void saveState(TStateWriter& out) const;
+  void loadState(TStateReader& in);
 
   // DMA request and end-of-transfer lines: nothing is connected.
   bool dreq0() const { return false; }

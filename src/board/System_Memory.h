@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+class TStateWriter;
+class TStateReader;
+
 // The bytes of ROM and RAM. char8_t, unlike uint8_t, does not alias every
 // other object, so the compiler keeps the processor's registers in machine
 // registers across emulated memory writes.
@@ -51,6 +54,12 @@ class TSystemMemory {
   bool getReloadOnEnable() const { return reloadOnEnable; }
   bool getFullAddressDecode() const { return fullAddressDecode; }
   const std::string& getRomImageFile() const { return romImageFile; }
+
+  // Machine snapshots (System_Memory_State.cpp): sizes, flags, the ROM
+  // image path and the contents of ROM and RAM. loadState throws
+  // TStateFormatError on a size the board does not offer.
+  void saveState(TStateWriter& out) const;
+  void loadState(TStateReader& in);
 
   // The size tables; unknown texts give the defaults (8 KB ROM, 64 KB RAM).
   static uint32_t romSizeFromText(const std::string& text);

@@ -60,6 +60,7 @@ void TSystemTerminal::resetTerminal() {
   parserState = TParserState::Ground;
   param1 = param2 = rowParam = 0;
   keyQueue.clear();
+  cancelPaste();
   surface1Visible = true;
   blinkTimer->start();
   repaintTimer->start();

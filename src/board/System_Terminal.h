@@ -42,6 +42,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+class TStateWriter;
+class TStateReader;
 
 // The console's colours, 0xRRGGBB.
 namespace rgb {
@@ -101,20 +105,68 @@ class TSystemTerminal {
 
   // Interprets one byte, then appends it to the log when logging is on.
   void writeChar(uint8_t ch);
-  bool keyAvailable() const { return !keyQueue.empty(); }
-  // Takes the oldest queued byte. The receiver always asks keyAvailable
-  // first; on an empty queue this returns 0 and changes nothing.
+  // Whether a byte waits for the receiver. receiverHolding tells that the
+  // receiver still holds a byte the program has not taken from RDR0: typed
+  // keys do not wait for that, pasted text does.
+  bool keyAvailable(bool receiverHolding = false) const {
+    return !keyQueue.empty() || (!receiverHolding && pasteNext < pasteBuffer.size());
+  }
+  // Takes the oldest typed byte, else the next pasted one. The receiver
+  // always asks keyAvailable first; with nothing waiting this returns 0 and
+  // changes nothing.
   uint8_t readKey() {
-    if (keyQueue.empty()) return 0;
-    const uint8_t b = keyQueue.front();
-    keyQueue.pop_front();
+    if (!keyQueue.empty()) {
+      const uint8_t b = keyQueue.front();
+      keyQueue.pop_front();
+      return b;
+    }
+    if (pasteNext >= pasteBuffer.size()) return 0;
+    const uint8_t b = uint8_t(pasteBuffer[pasteNext++]);
+    if (pasteNext == pasteBuffer.size()) {  // keeps the storage for the next paste
+      pasteBuffer.clear();
+      pasteNext = 0;
+    }
+    if (localEcho) writeChar(b);  // as typed, when the program gets it
     return b;
   }
+
+  // --- pasting (System_Terminal_Paste.cpp) ---
+
+  // Feeds text to the program as if typed, paced: a pasted byte reaches the
+  // receiver only once the program has taken the previous byte from RDR0, so
+  // a slow reader, polling or interrupt-driven, loses none. Keys typed while
+  // a paste is being fed are not held back by it. With local echo on, a
+  // pasted byte is shown when the receiver takes it. pasteText takes UTF-8 and
+  // converts it first (consoleText); pasteBytes feeds bytes as they are.
+  void pasteText(std::string_view utf8);
+  void pasteBytes(std::string_view bytes);
+  // Pasted bytes not yet handed to the receiver.
+  size_t pasteRemaining() const { return pasteBuffer.size() - pasteNext; }
+  void cancelPaste() {
+    pasteBuffer.clear();
+    pasteNext = 0;
+  }
+  // Text as the console's keyboard would type it: every line end (CR, LF or
+  // CR LF, also NEL and the Unicode line and paragraph separators) becomes
+  // one 0x0D; ASCII stays; accented Latin letters become their plain letter
+  // (ä -> a, ß -> s, é -> e), typographic quotes, dashes, the ellipsis and
+  // the no-break space their ASCII look-alikes; anything else, and bytes
+  // that are not UTF-8, is dropped.
+  static std::string consoleText(std::string_view utf8);
+
+  // --- machine snapshots (System_Terminal_State.cpp) ---
+
+  // Screen, cursor, rendition, parser, key queue, pasted text still to come
+  // and both timers. The options (CR/LF, local echo, logging) are settings
+  // and stay as they are. loadState throws TStateFormatError on a value the
+  // terminal cannot hold.
+  void saveState(TStateWriter& out) const;
+  void loadState(TStateReader& in);
 
   // --- commands and options ---
 
   // Blank white screen, cursor home, default rendition, parser in Ground,
-  // empty key queue, surface 1 visible, both timers (re)started. The options
+  // empty key queue (pasted text included), surface 1 visible, both timers (re)started. The options
   // (CR/LF, local echo, logging) stay as they are.
   void resetTerminal();
   void setUseCrLf(bool on) { useCrLf = on; }
@@ -176,11 +228,15 @@ class TSystemTerminal {
   bool getSurface1Visible() const { return surface1Visible; }
 
   // Bytes waiting for serial channel 0's receiver, oldest first. keyDown and
-  // the ESC Z identification reply append here; a headless runner may append
-  // scripted input directly.
+  // the ESC Z identification reply append here; scripted or pasted input
+  // goes through pasteText / pasteBytes instead, which pace it.
   std::deque<uint8_t> keyQueue;
 
  private:
+  // Pasted bytes; those before pasteNext have been handed out.
+  std::string pasteBuffer;
+  size_t pasteNext = 0;
+
   // Screen primitives (none of them changes the current rendition).
   void eraseCells(int from, int to);  // cell indices, to exclusive
   void copyRow(int fromRow, int toRow);

@@ -29,6 +29,19 @@ class TTimer {
   virtual void setInterval(uint32_t milliseconds) = 0;
   virtual uint32_t interval() const = 0;
   virtual void setHandler(THandler handler) = 0;
+
+  // For machine snapshots: a timer in flight is saved as the time left until
+  // it fires and re-armed with that time on loading. A host whose timers
+  // cannot tell (or cannot be armed for a shorter first interval) keeps these
+  // defaults, which round to a whole interval.
+  //
+  // Milliseconds until the timer fires next, or -1 when it is stopped.
+  virtual int64_t remainingTime() const { return active() ? int64_t(interval()) : -1; }
+  // Arms the timer to fire first after `milliseconds`, then every interval.
+  virtual void startRemaining(uint32_t milliseconds) {
+    (void)milliseconds;
+    start();
+  }
 };
 
 class TTimerFactory {

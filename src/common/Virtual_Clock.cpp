@@ -22,6 +22,16 @@ class TVirtualClock::TVirtualTimer : public TTimer {
     if (active_) start();
   }
   uint32_t interval() const override { return interval_; }
+  int64_t remainingTime() const override {
+    if (!active_ || clock_ == nullptr) return -1;
+    return int64_t(due_ - clock_->now_);
+  }
+  void startRemaining(uint32_t milliseconds) override {
+    if (clock_ == nullptr) return;
+    active_ = true;
+    due_ = clock_->now_ + milliseconds;
+    sequence_ = ++clock_->armSequence_;
+  }
   void setHandler(THandler handler) override { handler_ = std::move(handler); }
 
   TVirtualClock* clock_;

@@ -26,6 +26,7 @@
 //   Z180_CPU_Asci.cpp        serial channels
 //   Z180_CPU_Prt.cpp         reload timers and the prescaler
 //   Z180_CPU_Dma.cpp         DMA controller
+//   Z180_CPU_State.cpp       machine snapshots
 //
 // Typical use:
 //   TZ180Cpu cpu(memory, inOut);
@@ -36,6 +37,9 @@
 #include "System_InOut.h"
 #include "System_Memory.h"
 #include "Z180_Debug.h"
+
+class TStateWriter;
+class TStateReader;
 
 #include <array>
 #include <bit>
@@ -101,6 +105,12 @@ class TZ180Cpu {
 
   TCoreSnapshot coreSnapshot() const;
   TIoSnapshot ioSnapshot() const;
+
+  // Machine snapshots (Z180_CPU_State.cpp), between calls of step: every
+  // register, flag, counter and the deferred peripheral clocks. loadState
+  // throws TStateFormatError on a value no processor state can hold.
+  void saveState(TStateWriter& out) const;
+  void loadState(TStateReader& in);
 
   // ---- Register file (open to the views, the tests and the machine) ----
   TRegisterPair AF{}, BC{}, DE{}, HL{};

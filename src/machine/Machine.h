@@ -16,13 +16,17 @@
 #include "Machine_Context.h"
 #include "Timer.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 class TSystemSettings;
 class TDriveLamp;
+class TStateWriter;
+class TStateReader;
 class TSystemMemory;
 class TSystemFdc;
 class TSystemInOut;
@@ -30,7 +34,7 @@ class TZ180Cpu;
 class TSystemTerminal;
 
 class TMachine {
-public:
+ public:
   explicit TMachine(TTimerFactory& timers);
   ~TMachine();
   TMachine(const TMachine&) = delete;
@@ -62,6 +66,25 @@ public:
   // stays off at Reset. Throws TFileError for an unreadable file.
   bool loadFileToRam(const std::string& path);
 
+  // Machine snapshots (Machine_State.cpp, format in docs/snapshot.md), taken
+  // and loaded between calls of the processor's step.
+  //
+  // saveState writes the whole machine to path (through a temporary file, so
+  // an older snapshot there survives a failed save); throws TFileError.
+  void saveState(const std::string& path) const;
+  // loadState reads path completely into a scratch machine first: a file that
+  // cannot be read, of another version, cut short or corrupted throws
+  // TFileError and leaves this machine untouched. Otherwise the machine
+  // becomes the saved one; a disk image that can no longer be opened leaves
+  // its drive empty and is returned as a problem.
+  std::vector<TFileError> loadState(const std::string& path);
+  // The same on the bytes of a snapshot file; `name` stands for the file in
+  // errors.
+  std::vector<uint8_t> snapshot() const;
+  std::vector<TFileError> restore(std::span<const uint8_t> file, const std::string& name);
+
+  static constexpr uint32_t SnapshotVersion = 1;
+
   // The first error the terminal or the floppy controller recorded while the
   // processor ran (log file, image file), if any.
   std::optional<TFileError> takePendingError();
@@ -77,7 +100,10 @@ public:
   // image load succeeded; false after a binary was loaded into RAM.
   bool bootRomAtReset = false;
 
-private:
+ private:
+  void writePayload(TStateWriter& out) const;
+  void readPayload(TStateReader& in, std::vector<TFileError>* problems);
+
   TMachineContext context_;
   std::vector<std::string> warnings_;
   std::unique_ptr<TSystemMemory> memory_;

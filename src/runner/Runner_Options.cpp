@@ -151,6 +151,20 @@ std::optional<std::vector<uint8_t>> readInputFile(const std::string& path, size_
   return bytes;
 }
 
+std::optional<TGeometry> parseGeometry(const std::string& text) {
+  int32_t values[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos) return std::nullopt;
+    const std::optional<uint64_t> v = parseCount(text.substr(start, comma - start), 65536);
+    if (!v) return std::nullopt;
+    values[i] = int32_t(*v);
+    start = comma + 1;
+  }
+  return TGeometry{values[0], values[1], values[2], values[3]};
+}
+
 std::string hexDump(uint32_t address, const std::vector<uint8_t>& bytes) {
   std::string out;
   char text[8];

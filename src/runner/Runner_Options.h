@@ -35,6 +35,13 @@ constexpr size_t InputFileLimit = size_t(16) << 20;
 // devices and longer inputs are refused; error then says why, after the path.
 std::optional<std::vector<uint8_t>> readInputFile(const std::string& path, size_t limit, std::string& error);
 
+struct TGeometry {
+  int32_t sides = 0, tracks = 0, sectors = 0, sectorBytes = 0;
+};
+// "SIDES,TRACKS,SECTORS,BYTES" in decimal, e.g. "2,80,9,512". Only the
+// syntax is checked here; whether the drives offer it is the controller's.
+std::optional<TGeometry> parseGeometry(const std::string& text);
+
 // Sixteen bytes a line: "0A3F0: 00 11 22 ...".
 std::string hexDump(uint32_t address, const std::vector<uint8_t>& bytes);
 

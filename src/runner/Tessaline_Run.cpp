@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef TESSALINE_VERSION
@@ -62,6 +63,7 @@ struct TOptions {
   bool regs = false;
   std::vector<std::string> peeks;
   bool stats = false;
+  std::string saveState, loadState, newImage, geometry;
   // Debugging.
   std::vector<std::string> breaks, watches, portWatches;
   bool history = false;
@@ -140,9 +142,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--fdd0", o.fdd0, "Disk image for drive 0")->type_name("IMG");
   app.add_option("--fdd1", o.fdd1, "Disk image for drive 1")->type_name("IMG");
-  app.add_option("--input", o.inputs, "Bytes typed at the start, with C escapes (\\r \\n \\e \\xNN ...)")
+  app.add_option("--input", o.inputs,
+                 "Bytes fed to the console like pasted text (one at a time, each once the program took the previous), "
+                 "with C escapes (\\r \\n \\e \\xNN ...)")
       ->type_name("TEXT");
-  app.add_option("--input-file", o.inputFile, "File whose bytes are typed at the start")->type_name("FILE");
+  app.add_option("--input-file", o.inputFile, "File whose bytes are fed like --input")->type_name("FILE");
   // Taken as text and checked here: a number type would take "-1" as the
   // largest count and an empty text as 0.
   CLI::Option* stepsOption =
@@ -168,6 +172,17 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   CLI::Option* traceLimitOption =
       app.add_option("--trace-limit", o.traceLimitText, "Trace only the first N instructions")->type_name("N");
+  app.add_option("--load-state", o.loadState,
+                 "Machine snapshot to continue from, loaded after the machine options and before the input")
+      ->type_name("FILE");
+  app.add_option("--save-state", o.saveState, "Write a machine snapshot at the end of the run")->type_name("FILE");
+  app.add_option("--new-image", o.newImage,
+                 "Create a zero-filled disk image (never over an existing file); without --steps or "
+                 "--until-halt nothing runs")
+      ->type_name("FILE");
+  app.add_option("--geometry", o.geometry,
+                 "Geometry of --new-image: sides (1,2), tracks (40,80), sectors (8,9,15,18), bytes (128,256,512)")
+      ->type_name("S,T,N,B");
   app.set_version_flag("--version", std::string("tessaline-run ") + TESSALINE_VERSION);
 
   try {
@@ -185,7 +200,8 @@ int main(int argc, char** argv) {
   }
   if (traceLimitOption->count() > 0) {
     o.traceLimitGiven = runner::parseCount(o.traceLimitText);
-    if (!o.traceLimitGiven) return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
+    if (!o.traceLimitGiven)
+      return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
   }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
@@ -214,6 +230,26 @@ int main(int argc, char** argv) {
     if (!port) return fail("--watch-port: expected a hexadecimal port 0 to FFFF: " + p);
     portWatches.push_back(*port);
   }
+
+  // A new disk image comes first, so the run can use it.
+  if (!o.geometry.empty() && o.newImage.empty()) return fail("--geometry: only goes with --new-image");
+  if (!o.newImage.empty()) {
+    if (o.geometry.empty()) return fail("--new-image: needs --geometry SIDES,TRACKS,SECTORS,BYTES");
+    const std::optional<runner::TGeometry> g = runner::parseGeometry(o.geometry);
+    const TFloppyGeometry geometry{g ? g->sides : 0, g ? g->tracks : 0, g ? g->sectors : 0, g ? g->sectorBytes : 0};
+    if (!geometry.offered())
+      return fail(
+          "--geometry: not a drive geometry (sides 1,2; tracks 40,80; sectors 8,9,15,18; bytes "
+          "128,256,512): " +
+          o.geometry);
+    try {
+      TSystemFdc::createBlankImage(o.newImage, geometry);
+    } catch (const TFileError& e) {
+      return fail("--new-image: " + std::string(e.what()));
+    }
+    if (!stepsOption->count() && !o.untilHalt) return kExitOk;
+  }
+
   std::vector<uint8_t> typed;
   for (const std::string& text : o.inputs) {
     std::optional<std::vector<uint8_t>> bytes = runner::decodeEscapes(text);
@@ -252,7 +288,17 @@ int main(int argc, char** argv) {
     if (!machine.fdc().setImageFile(drive, *images[drive]))
       return fail(*images[drive] + ": cannot open the disk image for reading and writing");
   }
-  for (uint8_t b : typed) machine.terminal().keyQueue.push_back(b);
+  if (!o.loadState.empty()) {
+    try {
+      const std::vector<TFileError> problems = machine.loadState(o.loadState);
+      if (!problems.empty()) return fail("--load-state: " + std::string(problems.front().what()));
+    } catch (const TFileError& e) {
+      return fail("--load-state: " + std::string(e.what()));
+    }
+  }
+  // Typed input is fed like pasted text: a byte at a time, each once the
+  // program has taken the previous one from RDR0.
+  machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
   std::string output;
   bool consoleAtLineStart = true;  // where the program's console output left off
@@ -382,6 +428,14 @@ int main(int argc, char** argv) {
     if (o.history)
       for (const THistoryEntry& e : cpu.debug.history())
         std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+  }
+
+  if (!o.saveState.empty()) {
+    try {
+      machine.saveState(o.saveState);
+    } catch (const TFileError& e) {
+      return fail("--save-state: " + std::string(e.what()));
+    }
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

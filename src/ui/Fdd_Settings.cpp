@@ -8,17 +8,23 @@
 #include "Form_Geometry.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget* parent)
     : QDialog(parent), machine_(machine), settings_(settings) {
   setWindowTitle(QStringLiteral("Disketten Laufwerke"));
+  choose_ = [this](int drive) { return chooseNewImage(drive); };
+  report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
   auto* layout = new QVBoxLayout(this);
   const char* labels[4] = {" Seiten: ", " Spuren: ", " Sektoren: ", " Bytes/Sektor: "};
   const char* names[4] = {"Sides", "Tracks", "Sectors", "SectorBytes"};
@@ -56,7 +62,14 @@ TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget
                                 QStringLiteral("Disketten Image Dateien (*.fdd *.FDD *.img *.IMG);;Alle Dateien (*)"),
                                 imageGroup);
     c.image->setObjectName(QStringLiteral("edit") + prefix + QStringLiteral("ImageFile"));
-    (new QVBoxLayout(imageGroup))->addWidget(c.image);
+    auto* imageRow = new QHBoxLayout(imageGroup);
+    imageRow->addWidget(c.image, 1);
+    c.newImage = new QPushButton(QString::fromUtf8("Neu…"), imageGroup);
+    c.newImage->setObjectName(QStringLiteral("button") + prefix + QStringLiteral("NewImage"));
+    c.newImage->setAutoDefault(false);  // Enter in the dialog never creates a file
+    c.newImage->setToolTip(QStringLiteral("Leeres Disketten-Image mit dieser Geometrie anlegen"));
+    connect(c.newImage, &QPushButton::clicked, this, [this, d] { newImageClick(d); });
+    imageRow->addWidget(c.newImage);
     driveLayout->addWidget(imageGroup);
     layout->addWidget(drive);
   }
@@ -66,6 +79,36 @@ void TFddSettings::onGeometryChange(int drive) {
   std::array<std::string, 4> g;
   for (int i = 0; i < 4; ++i) g[size_t(i)] = geometryBox(drive, i)->currentText().toStdString();
   sizeField(drive)->setText(QString::fromStdString(TFddSettingsForm::sizeText(g)));
+}
+
+TFddSettings::TNewImageChoice TFddSettings::chooseNewImage(int drive) {
+  QString start = imageFileEdit(drive)->fileName();
+  start = start.isEmpty() ? QString() : QFileInfo(start).absolutePath();
+  QFileDialog dialog(this, QStringLiteral("Neues Disketten Image"), start,
+                     QStringLiteral("Disketten Image Dateien (*.img *.IMG *.fdd *.FDD);;Alle Dateien (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("img"));
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString path = dialog.selectedFiles().first();
+  // The dialog has asked before an existing file was chosen.
+  return {path, QFileInfo::exists(path)};
+}
+
+void TFddSettings::newImageClick(int drive) {
+  const TNewImageChoice choice = choose_(drive);
+  if (choice.path.isEmpty()) return;
+  TFloppyGeometry geometry;
+  int32_t* fields[4] = {&geometry.sides, &geometry.tracks, &geometry.sectors, &geometry.sectorBytes};
+  for (int i = 0; i < 4; ++i) *fields[i] = geometryBox(drive, i)->currentText().toInt();
+  try {
+    TSystemFdc::createBlankImage(choice.path.toStdString(), geometry, choice.replace);
+  } catch (const TFileError& e) {
+    report_(QString::fromStdString(e.what()));
+    return;
+  }
+  imageFileEdit(drive)->setFileName(choice.path);
 }
 
 void TFddSettings::showEvent(QShowEvent* event) {

@@ -7,9 +7,11 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class TMachine;
 class TSystemSettings;
 class TFileNameEdit;
@@ -24,6 +26,20 @@ class TFddSettings : public QDialog {
   QComboBox* geometryBox(int drive, int field) const { return drives_[size_t(drive)].geometry[size_t(field)]; }
   QLineEdit* sizeField(int drive) const { return drives_[size_t(drive)].size; }
   TFileNameEdit* imageFileEdit(int drive) const { return drives_[size_t(drive)].image; }
+  // "Neu…" beside each image field: creates a zero-filled image of the
+  // geometry the drive's lists show and puts its path into the field.
+  QPushButton* newImageButton(int drive) const { return drives_[size_t(drive)].newImage; }
+
+  // Where "Neu…" asks for the new file's path: a save dialog that asks
+  // before an existing file is replaced. Returns the chosen path (empty when
+  // cancelled) and whether the user agreed to replace an existing file.
+  struct TNewImageChoice {
+    QString path;
+    bool replace = false;
+  };
+  void setNewImageChooser(std::function<TNewImageChoice(int drive)> choose) { choose_ = std::move(choose); }
+  // How a failure to create the image is shown (a message box by default).
+  void setErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -34,12 +50,17 @@ class TFddSettings : public QDialog {
     std::array<QComboBox*, 4> geometry{};
     QLineEdit* size = nullptr;
     TFileNameEdit* image = nullptr;
+    QPushButton* newImage = nullptr;
   };
   // onFdd0GeometryChange / onFdd1GeometryChange: only the size field changes.
   void onGeometryChange(int drive);
+  void newImageClick(int drive);
+  TNewImageChoice chooseNewImage(int drive);
 
   TMachine& machine_;
   TSystemSettings& settings_;
   TFddSettingsForm form_;
   std::array<TDriveControls, 2> drives_;
+  std::function<TNewImageChoice(int)> choose_;
+  std::function<void(const QString&)> report_;
 };

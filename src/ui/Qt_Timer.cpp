@@ -42,6 +42,19 @@ void TQtTimer::stop() {
   timer_.stop();
 }
 
+int64_t TQtTimer::remainingTime() const {
+  if (!active_) return -1;
+  const int64_t left = due_ - now();
+  return left <= 0 ? 0 : (left + Millisecond - 1) / Millisecond;
+}
+
+void TQtTimer::startRemaining(uint32_t milliseconds) {
+  ++generation_;
+  active_ = true;
+  due_ = now() + int64_t(milliseconds) * Millisecond;
+  arm();
+}
+
 void TQtTimer::setInterval(uint32_t milliseconds) {
   interval_ = milliseconds;
   if (active_) start();

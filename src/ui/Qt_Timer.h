@@ -29,6 +29,10 @@ class TQtTimer : public TTimer {
   void setInterval(uint32_t milliseconds) override;
   uint32_t interval() const override { return interval_; }
   void setHandler(THandler handler) override { handler_ = std::move(handler); }
+  // Machine snapshots: the whole milliseconds left (rounded up), and
+  // re-arming for them.
+  int64_t remainingTime() const override;
+  void startRemaining(uint32_t milliseconds) override;
 
  private:
   void arm();

@@ -50,7 +50,7 @@ TEST(SystemInOut, SerialChannelOneIsNotConnectedAndDmaLinesAreIdle) {
   m.terminal.keyQueue.push_back('k');
   EXPECT_FALSE(m.inOut.asci1HasData());
   m.inOut.asci1Send('x');
-  EXPECT_TRUE(m.inOut.asci0HasData());  // the terminal's queue is untouched
+  EXPECT_TRUE(m.inOut.asci0HasData(false));  // the terminal's queue is untouched
   EXPECT_FALSE(m.inOut.dreq0());
   EXPECT_FALSE(m.inOut.dreq1());
 }
@@ -64,8 +64,8 @@ TEST(SystemInOut, ChannelZeroReachesTheTerminalAndTheTap) {
   EXPECT_EQ(seen, (std::vector<uint8_t>{'H', 'i'}));
   m.terminal.keyQueue.push_back('a');
   m.terminal.keyQueue.push_back('b');
-  ASSERT_TRUE(m.inOut.asci0HasData());
+  ASSERT_TRUE(m.inOut.asci0HasData(false));
   EXPECT_EQ(m.inOut.asci0Receive(), 'a');
   EXPECT_EQ(m.inOut.asci0Receive(), 'b');
-  EXPECT_FALSE(m.inOut.asci0HasData());
+  EXPECT_FALSE(m.inOut.asci0HasData(false));
 }

@@ -112,3 +112,25 @@ TEST(VirtualClock, ATimerMayOutliveOrPrecedeItsClock) {
   survivor->stop();
   SUCCEED();
 }
+
+TEST(VirtualClock, RemainingTimeAndRearmingForTheRest) {
+  TVirtualClock clock;
+  std::vector<uint64_t> fired;
+  auto t = clock.createTimer();
+  t->setInterval(50);
+  t->setHandler([&] { fired.push_back(clock.now()); });
+  EXPECT_EQ(t->remainingTime(), -1);
+  t->start();
+  clock.advance(43);
+  EXPECT_EQ(t->remainingTime(), 7);
+
+  // A snapshot's timer: first after the time that was left, then periodic.
+  auto restored = clock.createTimer();
+  restored->setInterval(50);
+  restored->setHandler([&] { fired.push_back(1000 + clock.now()); });
+  restored->startRemaining(7);
+  clock.advance(57);
+  EXPECT_EQ(fired, (std::vector<uint64_t>{50, 1050, 100, 1100}));
+  t->stop();
+  EXPECT_EQ(t->remainingTime(), -1);
+}

@@ -24,7 +24,7 @@ struct TRun {
 };
 
 class RunnerProcess : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     char pattern[] = "/tmp/tess-runner-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -81,7 +81,7 @@ const std::vector<uint8_t> kHello = {
     0x23,              // 0020 INC HL
     0x18, 0xEF,        // 0021 JR loop
     0x76,              // 0023 done: HALT
-    'H', 'e', 'l', 'l', 'o', '\r', '\n', 0x00,
+    'H',  'e',  'l',  'l', 'o', '\r', '\n', 0x00,
 };
 
 // Echoes received characters until it has echoed a 'q', then halts.
@@ -236,18 +236,91 @@ TEST_F(RunnerProcess, UsesTheSettingsButNeverWritesThem) {
   EXPECT_FALSE(fs::exists(dir / "Quorvex.xml.bak"));
 }
 
+TEST_F(RunnerProcess, SnapshotAtTheEndContinuesLikeOneLongRun) {
+  writeFile("echo.bin", kEcho);
+  std::vector<uint8_t> text;
+  for (int i = 0; i < 1000; ++i) text.push_back(i % 40 == 39 ? '\r' : uint8_t('a' + i % 16));
+  text.push_back('q');
+  writeFile("input.txt", text);
+  const std::string input = " --input-file input.txt";
+  const TRun whole = run("--load echo.bin" + input + " --steps 350000 --regs --screen --save-state whole.tess");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  ASSERT_EQ(whole.out.substr(0, 1 + text.size()), std::string(1, '\0') + std::string(text.begin(), text.end()));
+  // Saved at a slice boundary, so the timers are served at the same points.
+  const TRun first = run("--load echo.bin" + input + " --steps 35000 --save-state half.tess");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  ASSERT_LT(first.out.size(), text.size()) << "saved midway";
+  const TRun second = run("--load-state half.tess --steps 315000 --regs --screen --save-state again.tess");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(first.out + second.out, whole.out);
+  EXPECT_EQ(slurp(dir / "again.tess"), slurp(dir / "whole.tess"));
+
+  for (const char* args : {"--load-state missing.tess --steps 1", "--load-state echo.bin --steps 1",
+                           "--load echo.bin --steps 1 --save-state nodir/x.tess"}) {
+    SCOPED_TRACE(args);
+    const TRun bad = run(args);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("state"), std::string::npos) << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+  }
+}
+
+TEST_F(RunnerProcess, NewImagesOfEveryOfferedGeometry) {
+  int n = 0;
+  for (int sides : {1, 2})
+    for (int tracks : {40, 80})
+      for (int sectors : {8, 9, 15, 18})
+        for (int bytes : {128, 256, 512}) {
+          const std::string name = "d" + std::to_string(n++) + ".img";
+          const std::string geometry = std::to_string(sides) + "," + std::to_string(tracks) + "," +
+                                       std::to_string(sectors) + "," + std::to_string(bytes);
+          SCOPED_TRACE(geometry);
+          const TRun r = run("--new-image " + name + " --geometry " + geometry);
+          ASSERT_EQ(r.exitCode, 0) << r.err;
+          // Every track has room for two sides, also on a one-sided drive.
+          EXPECT_EQ(fs::file_size(dir / name), uintmax_t(2 * tracks * sectors * bytes));
+          const std::string contents = slurp(dir / name);
+          EXPECT_EQ(contents.find_first_not_of('\0'), std::string::npos);
+        }
+}
+
+TEST_F(RunnerProcess, NewImageErrorsExitTwoAndNeverOverwrite) {
+  writeFile("taken.img", {1, 2, 3});
+  struct Case {
+    const char* args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {"--new-image x.img --geometry 2,80,10,512", "--geometry"},
+      {"--new-image x.img --geometry 3,80,9,512", "--geometry"},
+      {"--new-image x.img --geometry 2,80,9", "--geometry"},
+      {"--new-image x.img --geometry 2,80,9,512,1", "--geometry"},
+      {"--new-image x.img --geometry two,80,9,512", "--geometry"},
+      {"--new-image x.img", "--geometry"},
+      {"--geometry 2,80,9,512", "--new-image"},
+      {"--new-image taken.img --geometry 2,80,9,512", "taken.img"},
+      {"--new-image nodir/x.img --geometry 2,80,9,512", "nodir/x.img"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const TRun r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.img"));
+  EXPECT_EQ(slurp(dir / "taken.img"), std::string("\1\2\3"));
+}
+
 TEST(RunnerOptions, EscapesDecodeLikeC) {
   struct Row {
     const char* text;
     std::vector<uint8_t> bytes;
   };
   const Row rows[] = {
-      {"ab", {'a', 'b'}},
-      {"\\r\\n\\t\\e", {0x0D, 0x0A, 0x09, 0x1B}},
-      {"\\x41\\x7", {0x41, 0x07}},
-      {"\\x4142", {0x41, '4', '2'}},
-      {"\\101\\0", {0x41, 0x00}},
-      {"\\\\\\\"", {'\\', '"'}},
+      {"ab", {'a', 'b'}},          {"\\r\\n\\t\\e", {0x0D, 0x0A, 0x09, 0x1B}},
+      {"\\x41\\x7", {0x41, 0x07}}, {"\\x4142", {0x41, '4', '2'}},
+      {"\\101\\0", {0x41, 0x00}},  {"\\\\\\\"", {'\\', '"'}},
   };
   for (const Row& r : rows) EXPECT_EQ(runner::decodeEscapes(r.text), r.bytes) << r.text;
   for (const char* bad : {"\\", "abc\\", "\\xg", "\\q", "\\777"}) EXPECT_FALSE(runner::decodeEscapes(bad)) << bad;

@@ -70,3 +70,28 @@ TEST(QtTimer, HandlerMayStopRetimeOrClearItsOwnTimer) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 2000));
   timer->stop();
 }
+
+TEST(QtTimer, TellsAndTakesTheTimeLeftForSnapshots) {
+  TQtTimerFactory factory;
+  const std::unique_ptr<TTimer> timer = factory.createTimer();
+  EXPECT_EQ(timer->remainingTime(), -1);
+  timer->setInterval(1000);
+  timer->start();
+  const int64_t left = timer->remainingTime();
+  EXPECT_GT(left, 900);
+  EXPECT_LE(left, 1000);
+
+  // Re-armed for 20 ms, then periodic at its interval again.
+  QElapsedTimer clock;
+  std::vector<qint64> ticks;
+  timer->setHandler([&] { ticks.push_back(clock.nsecsElapsed()); });
+  clock.start();
+  timer->startRemaining(20);
+  EXPECT_LE(timer->remainingTime(), 20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 5000));
+  EXPECT_GE(ticks[0], 20 * 1000000);
+  EXPECT_LT(ticks[0], 1000 * 1000000) << "the first tick came after the time left, not a whole interval";
+  EXPECT_GT(timer->remainingTime(), 500) << "then a whole interval";
+  timer->stop();
+  EXPECT_EQ(timer->remainingTime(), -1);
+}

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <array>
+
 #include <fstream>
 #include <functional>
 
@@ -287,5 +289,81 @@ TEST(FddSettings, ImagePathIsStoredAndHandedToTheDrive) {
   EXPECT_EQ(stored(*f.settings, "Fdd1", "ImageFile"), missing.string()) << "stored, cleared at the next start";
   EXPECT_EQ(f.machine.fdc().drive(1).imageFile, "");
   std::filesystem::remove(image);
+}
+TEST(FddSettings, NewImageHasTheShownGeometryAndGoesIntoTheField) {
+  TViewFixture f("64KB", "tess_fdd_settings_test.xml");
+  const auto dir = std::filesystem::temp_directory_path() / "tess_fdd_new_images";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct TRow {
+    int drive;
+    std::array<const char*, 4> geometry;
+    uintmax_t bytes;  // every track has room for two sides
+  };
+  const TRow rows[] = {
+      {0, {"2", "80", "9", "512"}, 737280},  {1, {"2", "80", "18", "512"}, 1474560},
+      {0, {"1", "80", "9", "512"}, 737280},  {1, {"1", "40", "8", "128"}, 81920},
+      {0, {"2", "40", "15", "256"}, 307200},
+  };
+  int n = 0;
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(testing::Message() << "drive " << r.drive << " " << r.geometry[1] << " tracks " << r.geometry[2]);
+    TFddSettings dialog(f.machine, *f.settings);
+    dialog.setErrorReporter([](const QString& e) { ADD_FAILURE() << e.toStdString(); });
+    const QString path = QString::fromStdString((dir / ("new" + std::to_string(n++) + ".img")).string());
+    int asked = -1;
+    dialog.setNewImageChooser([&](int drive) {
+      asked = drive;
+      return TFddSettings::TNewImageChoice{path, false};
+    });
+    dialog.show();
+    for (int i = 0; i < 4; ++i) dialog.geometryBox(r.drive, i)->setCurrentText(r.geometry[size_t(i)]);
+    dialog.newImageButton(r.drive)->click();
+    EXPECT_EQ(asked, r.drive);
+    EXPECT_EQ(std::filesystem::file_size(path.toStdString()), r.bytes);
+    EXPECT_EQ(dialog.imageFileEdit(r.drive)->fileName(), path);
+    EXPECT_EQ(dialog.imageFileEdit(1 - r.drive)->fileName(), "");
+    EXPECT_EQ(f.machine.fdc().drive(r.drive).imageFile, "") << "nothing before the dialog closes";
+    dialog.close();
+    EXPECT_EQ(f.machine.fdc().drive(r.drive).imageFile, path.toStdString());
+    EXPECT_EQ(f.machine.fdc().drive(r.drive).imageSize, r.bytes);
+    f.machine.fdc().setImageFile(r.drive, "");
+    f.settings->writeString(r.drive == 0 ? "Fdd0" : "Fdd1", "ImageFile", "");
+  }
+  TFddSettings fresh(f.machine, *f.settings);
+  EXPECT_EQ(fresh.newImageButton(0)->text(), QString::fromUtf8("Neu…"));
+  EXPECT_FALSE(fresh.newImageButton(1)->autoDefault()) << "Enter in a field must not create a file";
+  std::filesystem::remove_all(dir);
+}
+
+TEST(FddSettings, NewImageNeverReplacesAFileUnasked) {
+  TViewFixture f("64KB", "tess_fdd_settings_test.xml");
+  const auto taken = std::filesystem::temp_directory_path() / "tess_fdd_taken.img";
+  std::ofstream(taken, std::ios::binary) << "keep";
+  TFddSettings dialog(f.machine, *f.settings);
+  QStringList errors;
+  dialog.setErrorReporter([&](const QString& e) { errors << e; });
+  TFddSettings::TNewImageChoice choice{QString::fromStdString(taken.string()), false};
+  dialog.setNewImageChooser([&](int) { return choice; });
+  dialog.show();
+
+  dialog.newImageButton(1)->click();  // the chooser did not ask: refused
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].contains(QString::fromStdString(taken.string())));
+  EXPECT_EQ(std::filesystem::file_size(taken), 4u);
+  EXPECT_EQ(dialog.imageFileEdit(1)->fileName(), "");
+
+  choice.path.clear();  // cancelled
+  dialog.newImageButton(1)->click();
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(dialog.imageFileEdit(1)->fileName(), "");
+
+  choice = {QString::fromStdString(taken.string()), true};  // the user agreed to replace it
+  dialog.newImageButton(1)->click();
+  EXPECT_EQ(errors.size(), 1);
+  EXPECT_EQ(std::filesystem::file_size(taken), 737280u);
+  EXPECT_EQ(dialog.imageFileEdit(1)->fileName(), choice.path);
+  dialog.close();
+  std::filesystem::remove(taken);
 }
 }  // namespace
