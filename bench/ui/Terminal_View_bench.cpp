@@ -5,6 +5,7 @@
 #include "System_Terminal.h"
 #include "Terminal_View.h"
 #include "Virtual_Clock.h"
+#include "Allocation_Counter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,17 +15,7 @@
 #include <new>
 #include <string>
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
 
 namespace {
 

@@ -2,23 +2,14 @@
 // allocate: neither a drive selection (which copies a drive record with its
 // image path) nor commands or a sector's worth of data accesses.
 #include "System_Fdc_Fixture.h"
+#include "Allocation_Counter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
 
 namespace {
 

@@ -2,6 +2,7 @@
 // gets every byte, in order and without an overrun, to a program reading
 // serial channel 0 by polling or under interrupt, however slowly.
 #include "Test_Machine.h"
+#include "Allocation_Counter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
 
 namespace {
 
