@@ -664,6 +664,14 @@ TEST(MainWindow, PasteTypesTheClipboardInOrderWithLineEndsConverted) {
   f.command("actionPaste")->trigger();
   EXPECT_EQ(f.typed(), "10 PRINT \"Gruse\"\r20 GOTO 10\r\rRUN\r");
 
+  // Its key reaches the command although the terminal sees the key press too
+  // (which may type a control code ahead of the pasted text).
+  QGuiApplication::clipboard()->setText(QStringLiteral("abc\n"));
+  QTest::keyClick(f.window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  const std::string keyed = f.typed();
+  EXPECT_TRUE(keyed.ends_with("abc\r")) << keyed;
+  EXPECT_LE(keyed.size(), 5u) << keyed;
+
   // A long paste is handed over whole and fed as the program reads.
   QGuiApplication::clipboard()->setText(QString(100 * 1024, QLatin1Char('x')));
   f.command("actionPaste")->trigger();
