@@ -3,6 +3,7 @@
 #include "Z180_Disassembler.h"
 
 #include "Z180_CPU.h"
+#include "Z180_CPU_Opcodes.h"
 
 #include <cstdio>
 
@@ -26,20 +27,6 @@ std::string hex(unsigned value, int digits) {
 }
 std::string hex8(uint8_t v) { return hex(v, 2); }
 std::string hex16(uint16_t v) { return hex(v, 4); }
-
-// The second bytes the Z180 defines after ED (as in the ED executor).
-constexpr std::array<bool, 256> kDefinedED = [] {
-  std::array<bool, 256> t{};
-  constexpr uint8_t singles[] = {0x00, 0x01, 0x04, 0x08, 0x09, 0x0C, 0x10, 0x11, 0x14, 0x18, 0x19,
-                                 0x1C, 0x20, 0x21, 0x24, 0x28, 0x29, 0x2C, 0x34, 0x38, 0x39, 0x3C,
-                                 0x4F, 0x5E, 0x5F, 0x6F, 0x76, 0x83, 0x8B, 0x93, 0x9B};
-  for (uint8_t op : singles) t[op] = true;
-  constexpr uint8_t ranges[][2] = {{0x40, 0x4D}, {0x50, 0x53}, {0x56, 0x5C}, {0x60, 0x64}, {0x67, 0x6C}, {0x72, 0x74},
-                                   {0x78, 0x7C}, {0xA0, 0xA3}, {0xA8, 0xAB}, {0xB0, 0xB3}, {0xB8, 0xBB}};
-  for (const auto& r : ranges)
-    for (int op = r[0]; op <= r[1]; ++op) t[op] = true;
-  return t;
-}();
 
 struct TDecoder {
   const std::array<uint8_t, TZ180Disassembler::kMaxLength>& bytes;

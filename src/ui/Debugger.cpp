@@ -8,6 +8,7 @@
 #include "Debugger.h"
 
 #include "Form_Geometry.h"
+#include "Memory_Editor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,19 +46,6 @@ const QColor kBreakpointBackground(0xF8, 0xD8, 0xD8);
 const QColor kBreakpointColour(0xC8, 0x28, 0x28);
 const QColor kPcArrowColour(0xE0, 0x90, 0x00);
 const QColor kStopBackground(0xFF, 0xE0, 0xB0);
-
-// The memory editor's font.
-QFont listingFont() {
-  QFont f;
-  if (QFontDatabase::families().contains(QStringLiteral("Droid Sans Mono"))) {
-    f = QFont(QStringLiteral("Droid Sans Mono"));
-  } else {
-    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  }
-  f.setPointSize(10);
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
 
 // The listing's cursor is a frame round its row, so the colours of the PC
 // and breakpoint rows show through it.
@@ -139,7 +127,7 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   setObjectName(QStringLiteral("Debugger"));
   setWindowTitle(QStringLiteral("Debugger"));
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
-  const QFont font = listingFont();
+  const QFont font = TMemoryEditor::dumpFont();
   const QFontMetrics metrics(font);
   const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
   const int rowHeight = metrics.height() + 4;

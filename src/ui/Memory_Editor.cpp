@@ -21,19 +21,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-QFont dumpFont() {
-  QFont f;
-  if (QFontDatabase::families().contains(QStringLiteral("Droid Sans Mono"))) {
-    f = QFont(QStringLiteral("Droid Sans Mono"));
-  } else {
-    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  }
-  f.setPointSize(10);
-  f.setStyleHint(QFont::Monospace);
-  return f;
-}
-}  // namespace
 
 TMemoryEditor::TMemoryEditor(TMachine& machine, TSystemSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
@@ -182,4 +169,16 @@ void TMemoryEditor::closeEvent(QCloseEvent* event) {
   TWidgetGeometry geometry(*this, "MemoryEditor");
   settings_.saveFormState(geometry);
   QWidget::closeEvent(event);
+}
+
+QFont TMemoryEditor::dumpFont() {
+  QFont f;
+  if (QFontDatabase::families().contains(QStringLiteral("Droid Sans Mono"))) {
+    f = QFont(QStringLiteral("Droid Sans Mono"));
+  } else {
+    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  }
+  f.setPointSize(10);
+  f.setStyleHint(QFont::Monospace);
+  return f;
 }

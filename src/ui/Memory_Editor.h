@@ -4,6 +4,7 @@
 // QPointer, which empties itself then.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,10 @@ class TMemoryEditor : public QWidget {
 
  public:
   TMemoryEditor(TMachine& machine, TSystemSettings& settings, QWidget* parent = nullptr);
+
+  // The dump's font: "Droid Sans Mono" where installed, otherwise the
+  // system's fixed font, at 10 points. The debugger's listing uses it too.
+  static QFont dumpFont();
 
   // Takes the program counter's physical address, scrolls to it, repaints.
   void refreshMemory();
