@@ -101,6 +101,22 @@ void TSystemTerminal::copyRow(int fromRow, int toRow) {
   std::copy_n(screenStyles.begin() + from, Cols, screenStyles.begin() + to);
 }
 
+std::string TSystemTerminal::screenText() const {
+  std::string text;
+  text.reserve(Cells + Rows);
+  for (int row = 1; row <= Rows; ++row) {
+    const size_t start = text.size();
+    for (int col = 1; col <= Cols; ++col) {
+      const uint8_t ch = screenChars[size_t(cellIndex(row, col))];
+      text += (ch >= 0x20 && ch <= 0x7E) ? char(ch) : ' ';
+    }
+    const size_t end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos || end < start ? start : end + 1);
+    text += '\n';
+  }
+  return text;
+}
+
 void TSystemTerminal::putChar(uint8_t ch) {
   const int i = cellIndex(cursorRow, cursorCol);
   screenChars[i] = ch;

@@ -201,6 +201,9 @@ class TSystemTerminal {
 
   static constexpr int cellIndex(int row, int col) { return (row - 1) * Cols + (col - 1); }
   const TScreenArray<uint8_t>& getScreenChars() const { return screenChars; }
+  // The 24 rows as text, each with its trailing spaces cut and ended by a
+  // line feed; a cell holding no printable ASCII character reads as a space.
+  std::string screenText() const;
   const TScreenArray<uint32_t>& getScreenStyles() const { return screenStyles; }
   const TScreenArray<uint32_t>& getScreenTextColors() const { return screenTextColors; }
   const TScreenArray<uint32_t>& getScreenBackColors() const { return screenBackColors; }

@@ -73,6 +73,7 @@ void TRunControl::run() {
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
   machine_.cpu().step(SliceSteps);
+  runSteps_ += SliceSteps;
   if (handOverErrors() || handOverBreak()) return;
   cpuRun_->start();  // the next tick counts from the end of this slice
 }

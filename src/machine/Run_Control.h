@@ -76,6 +76,9 @@ class TRunControl {
   bool timerActive() const;
   // Index 0 to 3 of the checked slow-run menu item ("1 Op/s" ... "10 Op/s").
   int checkedSpeedItem() const { return checkedSpeedItem_; }
+  // Steps executed by Run's slices since construction (the speed readout's
+  // count; a slice a debugging stop cut short counts in full).
+  uint64_t runSteps() const { return runSteps_; }
 
   // Slow-run speed value 0 to 3 to timer interval; anything else is 1000 ms.
   static uint32_t slowRunInterval(int value);
@@ -111,4 +114,5 @@ class TRunControl {
   TState handler_ = TState::Stopped;  // which handler the timer calls
   bool commandsEnabled_ = true;
   int checkedSpeedItem_ = 0;
+  uint64_t runSteps_ = 0;
 };

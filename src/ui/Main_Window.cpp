@@ -25,7 +25,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -71,6 +76,18 @@ TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidg
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
   };
+  chooseSaveFile_ = [this](const QString& title, const QString& directory, const QString& filter) {
+    QFileDialog dialog(this, title, directory, filter);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+  };
+  now_ = [clock = std::make_shared<QElapsedTimer>()] {
+    if (!clock->isValid()) clock->start();
+    return uint64_t(clock->elapsed());
+  };
 
   buildCommands();
   buildMenus();
@@ -81,6 +98,14 @@ TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidg
   panelSystemTerminal_->setFocusPolicy(Qt::StrongFocus);
   setCentralWidget(panelSystemTerminal_);
   panelSystemTerminal_->setFocus();
+  // The terminal's context menu: the editing entries that concern it.
+  terminalMenu_ = new QMenu(this);
+  terminalMenu_->setObjectName(QStringLiteral("popupmenuTerminal"));
+  for (const char* name : {"actionPaste", "actionCopyScreen", "actionSaveScreenshot"})
+    terminalMenu_->addAction(command(QString::fromLatin1(name)));
+  panelSystemTerminal_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(panelSystemTerminal_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { terminalMenu_->popup(panelSystemTerminal_->mapToGlobal(at)); });
 
   buildStatusBar();
   qApp->installEventFilter(this);
@@ -162,9 +187,13 @@ void TMainWindow::buildCommands() {
             if (!runControl_) return;
             runControl_->slowRun();
             syncSpeedMenu();
+            followRunState();
           });
   connect(addCommand("actionRun", "Run", "Programm lauf mit maximaler Geschwindigkeit.", QKeySequence(Qt::Key_F9), 13),
-          &QAction::triggered, this, run(&TRunControl::run));
+          &QAction::triggered, this, [this, run] {
+            run (&TRunControl::run)();
+            followRunState();
+          });
   connect(addCommand("actionAbout", "Über Quorvex", "Über Quorvex...", QKeySequence(Qt::CTRL | Qt::Key_F1), 6),
           &QAction::triggered, this, [this] { actionAboutExecute(); });
   // The debugger window: a function key with Shift, which types nothing into
@@ -174,6 +203,25 @@ void TMainWindow::buildCommands() {
                                  QKeySequence(Qt::SHIFT | Qt::Key_F12), -1);
   debugger->setIcon(QIcon(QStringLiteral(":/icons/debugger.svg")));
   connect(debugger, &QAction::triggered, this, [this] { actionDebuggerExecute(); });
+
+  // The editing commands (menu "Bearbeiten"): Ctrl+Shift keys, which no
+  // command of the table uses; no pictures of the image list.
+  const auto ctrlShift = [](Qt::Key key) { return QKeySequence(Qt::CTRL | Qt::SHIFT | key); };
+  connect(addCommand("actionPaste", "Einfügen", "Tippt den Text der Zwischenablage in das Terminal.",
+                     ctrlShift(Qt::Key_V), -1),
+          &QAction::triggered, this, [this] { actionPasteExecute(); });
+  connect(addCommand("actionCopyScreen", "Bildschirm kopieren",
+                     "Kopiert den Text des Terminal-Bildschirms in die Zwischenablage.", ctrlShift(Qt::Key_C), -1),
+          &QAction::triggered, this, [this] { actionCopyScreenExecute(); });
+  connect(addCommand("actionSaveScreenshot", "Bildschirmfoto speichern…", "Speichert das Terminal als PNG-Bild.",
+                     QKeySequence(), -1),
+          &QAction::triggered, this, [this] { guarded([this] { actionSaveScreenshotExecute(); }); });
+  connect(addCommand("actionSaveState", "Zustand speichern…",
+                     "Speichert den ganzen Zustand der Maschine in eine Datei.", ctrlShift(Qt::Key_S), -1),
+          &QAction::triggered, this, [this] { guarded([this] { actionSaveStateExecute(); }); });
+  connect(addCommand("actionLoadState", "Zustand laden…", "Lädt einen gespeicherten Zustand der Maschine.",
+                     ctrlShift(Qt::Key_O), -1),
+          &QAction::triggered, this, [this] { guarded([this] { actionLoadStateExecute(); }); });
 
   speedMenu_ = new QMenu(this);
   speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
@@ -197,6 +245,8 @@ void TMainWindow::buildMenus() {
   file->addAction(command(QStringLiteral("actionLoadFileToRam")));
   file->addSeparator();
   file->addAction(command(QStringLiteral("actionClose")));
+
+  buildEditMenu(bar);
 
   QMenu* view = bar->addMenu(QStringLiteral("Ansicht"));
   for (const char* name : {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister"})
@@ -226,6 +276,15 @@ void TMainWindow::buildMenus() {
   entry->setToolTip(about->toolTip());
   entry->setStatusTip(about->statusTip());
   connect(entry, &QAction::triggered, about, &QAction::trigger);
+}
+
+void TMainWindow::buildEditMenu(QMenuBar* bar) {
+  QMenu* edit = bar->addMenu(QStringLiteral("Bearbeiten"));
+  for (const char* name : {"actionPaste", "actionCopyScreen", "actionSaveScreenshot"})
+    edit->addAction(command(QString::fromLatin1(name)));
+  edit->addSeparator();
+  edit->addAction(command(QStringLiteral("actionSaveState")));
+  edit->addAction(command(QStringLiteral("actionLoadState")));
 }
 
 void TMainWindow::buildToolBar() {
@@ -301,6 +360,10 @@ void TMainWindow::buildStatusBar() {
   bar->setObjectName(QStringLiteral("statusbarMainWindow"));
   bar->setSizeGripEnabled(false);
   bar->setFixedHeight(StatusBarHeight);
+  // The emulated speed, left in the bar (the lamps keep the right edge).
+  speedReadout_ = new QLabel(bar);
+  speedReadout_->setObjectName(QStringLiteral("labelSpeed"));
+  bar->addWidget(speedReadout_);
   // The lamps sit on the bar itself, flush with its right edge; the bar's
   // own layout keeps the hints (status tips) on its left.
   panelFdd0_ = new TDriveLampPanel(0, bar);
@@ -338,9 +401,17 @@ void TMainWindow::FormShow() {
   panelSystemTerminal_->setTerminal(&machine_->terminal());
   const std::vector<TFileError> errors = machine_->configure(settings_, panelFdd0_, panelFdd1_);
 
+  // Made before the run control's timer, which is the last the window asks for.
+  speedTimer_ = timers_->createTimer();
+  speedTimer_->setInterval(500);
+  speedTimer_->setHandler([this] { speedTick(); });
+
   runControl_ = std::make_unique<TRunControl>(*machine_, settings_, *timers_);
   runControl_->onRefreshViews = [this] { refreshViews(); };
-  runControl_->onCommandsEnabledChanged = [this](bool enabled) { setCommandsEnabled(enabled); };
+  runControl_->onCommandsEnabledChanged = [this](bool enabled) {
+    setCommandsEnabled(enabled);
+    followRunState();
+  };
   runControl_->onError = [this](const TFileError& e) { report(e); };
   runControl_->onBreak = [this](const TStopReason& reason) { showBreak(reason); };
   loadDebugSettings(settings_, machine_->cpu().debug);  // the debugger's breakpoints and watches
@@ -363,6 +434,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 void TMainWindow::shutdownMachine() {
   // The run timer stops before anything is destroyed.
   if (runControl_) runControl_->shutdown();
+  speedTimer_.reset();
   // The views, in this order; each saves its geometry as it closes.
   const auto closeView = [](auto& view) {
     if (!view) return;
@@ -551,4 +623,76 @@ void TMainWindow::showBreak(const TStopReason& reason) {
   if (!machine_) return;
   if (!debugger_ || !debugger_->isVisible() || debugger_->isMinimized()) actionDebuggerExecute();
   if (debugger_) debugger_->showStop(reason);
+}
+
+// --- editing -----------------------------------------------------------------
+
+void TMainWindow::actionPasteExecute() {
+  if (!machine_) return;
+  // Handed over at once; the terminal feeds it to the program as it reads.
+  const QString clip = QGuiApplication::clipboard()->text();
+  if (!clip.isEmpty()) machine_->terminal().pasteText(clip.toStdString());
+}
+
+void TMainWindow::actionCopyScreenExecute() {
+  if (!machine_) return;
+  QGuiApplication::clipboard()->setText(QString::fromLatin1(machine_->terminal().screenText()));
+}
+
+void TMainWindow::actionSaveScreenshotExecute() {
+  if (!machine_) return;
+  QString path = chooseSaveFile_(text("Bildschirmfoto speichern"), QDir::homePath(), text("PNG-Bilder (*.png)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+  QImage picture(TTerminalView::SurfaceWidth, TTerminalView::SurfaceHeight, QImage::Format_RGB32);
+  panelSystemTerminal_->renderScreen(machine_->terminal(), picture);
+  if (!picture.save(path, "PNG")) throw TFileError(path.toStdString(), "Das Bild konnte nicht geschrieben werden.");
+}
+
+void TMainWindow::actionSaveStateExecute() {
+  if (!machine_) return;
+  QString path = chooseSaveFile_(text("Zustand speichern"), QDir::homePath(), text("Tessaline-Zustand (*.tss)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".tss");
+  // Between two slices, so at a step boundary; the run goes on.
+  machine_->saveState(path.toStdString());
+}
+
+void TMainWindow::actionLoadStateExecute() {
+  if (!machine_) return;
+  const QString path =
+      chooseFile_(text("Zustand laden"), QDir::homePath(), text("Tessaline-Zustand (*.tss);;Alle Dateien (*)"));
+  if (path.isEmpty()) return;
+  runControl_->stop();
+  // A file that cannot be used throws before the machine changes.
+  const std::vector<TFileError> problems = machine_->loadState(path.toStdString());
+  refreshViews();
+  panelSystemTerminal_->update();
+  for (const TFileError& e : problems) report(e);
+}
+
+// --- speed readout -----------------------------------------------------------
+
+void TMainWindow::followRunState() {
+  if (!speedTimer_) return;
+  const bool running = runControl_ && runControl_->state() == TRunControl::TState::Running;
+  if (running == speedTimer_->active()) return;
+  speedMeter_.restart();
+  speedReadout_->clear();
+  if (!running) {
+    speedTimer_->stop();
+    return;
+  }
+  speedMeter_.sample(now_(), machine_->cpu().elapsedClocks, runControl_->runSteps());
+  speedTimer_->start();
+}
+
+void TMainWindow::speedTick() {
+  if (!runControl_ || runControl_->state() != TRunControl::TState::Running) {
+    followRunState();
+    return;
+  }
+  speedMeter_.sample(now_(), machine_->cpu().elapsedClocks, runControl_->runSteps());
+  if (const std::optional<TSpeedMeter::TRate> rate = speedMeter_.rate())
+    speedReadout_->setText(QString::fromStdString(TSpeedMeter::format(*rate)));
 }

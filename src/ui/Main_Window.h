@@ -14,6 +14,7 @@
 #pragma once
 
 #include "File_Error.h"
+#include "Speed_Meter.h"
 #include "System_Terminal_Keys.h"
 
 #include <QMainWindow>
@@ -27,6 +28,7 @@ class QAction;
 class QActionGroup;
 class QDialog;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -41,6 +43,7 @@ class TRunControl;
 class TSystemSettings;
 struct TStopReason;
 class TTerminalView;
+class TTimer;
 class TTimerFactory;
 
 class TMainWindow : public QMainWindow {
@@ -70,6 +73,10 @@ class TMainWindow : public QMainWindow {
   QMenu* speedMenu() const { return speedMenu_; }
   TTerminalView* terminalPanel() const { return panelSystemTerminal_; }
   TDriveLampPanel* lamp(int drive) const { return drive == 0 ? panelFdd0_ : panelFdd1_; }
+  // The terminal panel's context menu (paste, copy, screenshot).
+  QMenu* terminalMenu() const { return terminalMenu_; }
+  // The emulated speed on the status bar's left; empty unless Run is active.
+  QLabel* speedReadout() const { return speedReadout_; }
 
   // The machine and run control exist between the first show and the close.
   TMachine* machine() const { return machine_.get(); }
@@ -83,6 +90,10 @@ class TMainWindow : public QMainWindow {
   void setErrorReporter(TReporter report) { report_ = std::move(report); }
   void setDialogRunner(TDialogRunner run) { runDialog_ = std::move(run); }
   void setFileChooser(TFileChooser choose) { chooseFile_ = std::move(choose); }
+  // The same for a file to be written (screenshot, machine state).
+  void setSaveFileChooser(TFileChooser choose) { chooseSaveFile_ = std::move(choose); }
+  // The real-time clock the speed readout measures against, in ms.
+  void setMonotonicClock(std::function<uint64_t()> now) { now_ = std::move(now); }
   // Sees every key handed to the terminal (after keyDown has had it).
   void setKeyObserver(std::function<void(uint16_t key, TShiftState shift)> observe) {
     observeKey_ = std::move(observe);
@@ -136,6 +147,17 @@ class TMainWindow : public QMainWindow {
   void showBreak(const TStopReason& reason);
   void speedItemClick(int index);
 
+  // The "Bearbeiten" menu: paste, copy the screen, screenshot, machine state.
+  void buildEditMenu(QMenuBar* bar);
+  void actionPasteExecute();
+  void actionCopyScreenExecute();
+  void actionSaveScreenshotExecute();
+  void actionSaveStateExecute();
+  void actionLoadStateExecute();
+  // The speed readout: measuring while Run is active, blank otherwise.
+  void followRunState();
+  void speedTick();
+
   TSystemSettings& settings_;
   std::unique_ptr<TQtTimerFactory> ownTimers_;
   TTimerFactory* timers_;
@@ -160,6 +182,12 @@ class TMainWindow : public QMainWindow {
   TReporter report_;
   TDialogRunner runDialog_;
   TFileChooser chooseFile_;
+  TFileChooser chooseSaveFile_;
+  std::function<uint64_t()> now_;
+  QMenu* terminalMenu_ = nullptr;
+  QLabel* speedReadout_ = nullptr;
+  std::unique_ptr<TTimer> speedTimer_;
+  TSpeedMeter speedMeter_;
   std::function<void(uint16_t, TShiftState)> observeKey_;
 
   // The key press last handed to the terminal by its shortcut check, so the

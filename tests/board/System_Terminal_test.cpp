@@ -570,3 +570,22 @@ TEST_F(TerminalTest, GlyphShowsTheCursorOnlyWhileShown) {
 }
 
 }  // namespace
+
+TEST_F(TerminalTest, ScreenTextIsTheRowsWithTrailingSpacesCut) {
+  // A line of 80 characters, text after a gap in the last column, an inverse
+  // rendition (still plain text), a row ending in spaces, and blank rows.
+  send(at(1, 1) + std::string(80, 'x'));
+  send(at(2, 3) + "a  b   " + at(2, 80) + "z");
+  send(at(5, 1) + csi("7m") + "inverse" + csi("0m") + "   ");
+  send(at(24, 2) + "last");
+  std::string expected = std::string(80, 'x') + "\n" + "  a  b" + std::string(73, ' ') + "z\n" + "\n\n" + "inverse\n";
+  for (int r = 6; r <= 23; ++r) expected += "\n";
+  expected += " last\n";
+  EXPECT_EQ(term.screenText(), expected);
+}
+
+TEST_F(TerminalTest, ScreenTextOfAClearedScreenIsTwentyFourEmptyLines) {
+  send(at(3, 3) + "gone");
+  send(std::string(1, ESC) + "[2J");
+  EXPECT_EQ(term.screenText(), std::string(24, '\n'));
+}

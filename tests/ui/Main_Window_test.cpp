@@ -26,6 +26,11 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -220,6 +225,8 @@ TEST(MainWindow, MenuAndToolBarOrder) {
   TMainWindow& w = f.open();
   const std::vector<std::pair<QString, QStringList>> menus = {
       {"Datei", {"actionLoadFileToRam", "-", "actionClose"}},
+      {"Bearbeiten",
+       {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState"}},
       {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "-", "actionDebugger"}},
       {"System", {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"}},
       {"Steuerung", {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun"}},
@@ -227,7 +234,7 @@ TEST(MainWindow, MenuAndToolBarOrder) {
   };
   QStringList titles;
   for (QAction* a : w.menuBar()->actions()) titles << a->text();
-  EXPECT_EQ(titles, QStringList({"Datei", "Ansicht", "System", "Steuerung", "Hilfe"}));
+  EXPECT_EQ(titles, QStringList({"Datei", "Bearbeiten", "Ansicht", "System", "Steuerung", "Hilfe"}));
   for (const auto& [title, expected] : menus) {
     QMenu* menu = menuTitled(w.menuBar(), title);
     ASSERT_NE(menu, nullptr) << title.toStdString();
@@ -611,4 +618,206 @@ TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
     }
   }
   fs::remove_all(dir);
+}
+
+// --- the editing menu and the speed readout -----------------------------------
+
+TEST(MainWindow, EditCommandsUseKeysNoOtherCommandUses) {
+  struct TRow {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+  };
+  const TRow table[] = {
+      {"actionPaste", "Einfügen", "Ctrl+Shift+V"},
+      {"actionCopyScreen", "Bildschirm kopieren", "Ctrl+Shift+C"},
+      {"actionSaveScreenshot", "Bildschirmfoto speichern…", ""},
+      {"actionSaveState", "Zustand speichern…", "Ctrl+Shift+S"},
+      {"actionLoadState", "Zustand laden…", "Ctrl+Shift+O"},
+  };
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  for (const TRow& row : table) {
+    SCOPED_TRACE(row.name);
+    QAction* a = f.command(row.name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), utf8(row.caption));
+    EXPECT_FALSE(a->statusTip().isEmpty());
+    EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(row.shortcut));
+  }
+  // No two commands share a key.
+  QStringList keys;
+  for (QAction* a : w.actions())
+    if (!a->shortcut().isEmpty()) keys << a->shortcut().toString(QKeySequence::PortableText);
+  keys.sort();
+  EXPECT_EQ(keys.removeDuplicates(), 0) << keys.join(QLatin1Char(' ')).toStdString();
+  // The terminal's context menu carries the entries that concern it.
+  EXPECT_EQ(w.terminalPanel()->contextMenuPolicy(), Qt::CustomContextMenu);
+  EXPECT_EQ(entries(w.terminalMenu()->actions()),
+            QStringList({"actionPaste", "actionCopyScreen", "actionSaveScreenshot"}));
+}
+
+TEST(MainWindow, PasteTypesTheClipboardInOrderWithLineEndsConverted) {
+  TWindowFixture f;
+  f.open();
+  QGuiApplication::clipboard()->setText(utf8("10 PRINT \"Grüße\"\r\n20 GOTO 10\n\nRUN\r"));
+  f.command("actionPaste")->trigger();
+  EXPECT_EQ(f.typed(), "10 PRINT \"Gruse\"\r20 GOTO 10\r\rRUN\r");
+
+  // Its key reaches the command although the terminal sees the key press too
+  // (which may type a control code ahead of the pasted text).
+  QGuiApplication::clipboard()->setText(QStringLiteral("abc\n"));
+  QTest::keyClick(f.window.get(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+  const std::string keyed = f.typed();
+  EXPECT_TRUE(keyed.ends_with("abc\r")) << keyed;
+  EXPECT_LE(keyed.size(), 5u) << keyed;
+
+  // A long paste is handed over whole and fed as the program reads.
+  QGuiApplication::clipboard()->setText(QString(100 * 1024, QLatin1Char('x')));
+  f.command("actionPaste")->trigger();
+  EXPECT_EQ(f.machine().terminal().pasteRemaining(), 100u * 1024u);
+  // An empty clipboard types nothing.
+  f.machine().terminal().cancelPaste();
+  QGuiApplication::clipboard()->clear();
+  f.command("actionPaste")->trigger();
+  EXPECT_EQ(f.typed(), "");
+}
+
+TEST(MainWindow, CopyScreenPutsTheRowsOnTheClipboard) {
+  TWindowFixture f;
+  f.open();
+  for (char c : std::string("\x1b[2JHello   \r\n  world\x1b[24;45Hend")) f.machine().terminal().writeChar(uint8_t(c));
+  QGuiApplication::clipboard()->clear();
+  f.command("actionCopyScreen")->trigger();
+  const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 25);  // 24 rows, each ended by a line feed
+  EXPECT_EQ(lines[0], QStringLiteral("Hello"));
+  EXPECT_EQ(lines[1], QStringLiteral("  world"));
+  EXPECT_EQ(lines[23], QString(44, QLatin1Char(' ')) + QStringLiteral("end"));
+  EXPECT_EQ(lines[24], QString());
+}
+
+TEST(MainWindow, ScreenshotIsSavedAsAPicture) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  for (char c : std::string("Picture")) f.machine().terminal().writeChar(uint8_t(c));
+  QString chosen;
+  w.setSaveFileChooser([&](const QString&, const QString&, const QString& filter) {
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.png")));
+    return chosen;
+  });
+  chosen = QString::fromStdString((f.dir / "screen").string());  // the extension is added
+  f.command("actionSaveScreenshot")->trigger();
+  const QImage picture(QString::fromStdString((f.dir / "screen.png").string()));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.size(), QSize(970, 550));
+  EXPECT_TRUE(f.errors.isEmpty());
+
+  chosen = QString::fromStdString((f.dir / "no such dir" / "screen.png").string());
+  f.command("actionSaveScreenshot")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(chosen)) << f.errors[0].toStdString();
+}
+
+TEST(MainWindow, MachineStateSavedAndLoadedThroughTheWindow) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "here.tss";
+  w.setSaveFileChooser([&](const QString&, const QString&, const QString& filter) {
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.tss")));
+    return QString::fromStdString((f.dir / "here").string());
+  });
+  QString toLoad;
+  w.setFileChooser([&](const QString&, const QString&, const QString&) { return toLoad; });
+
+  f.machine().memory().writeByte(0x8000, 0x5A);
+  f.machine().cpu().PC = 0x1234;
+  for (char c : std::string("saved")) f.machine().terminal().writeChar(uint8_t(c));
+  f.command("actionSaveState")->trigger();
+  ASSERT_TRUE(fs::exists(state));
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+
+  // Change the machine, run it, and load the state back: the run stops first.
+  f.machine().memory().writeByte(0x8000, 0x00);
+  f.command("actionCpuCoreRegister")->trigger();
+  f.command("actionRun")->trigger();
+  f.clock.clock.advance(4);
+  toLoad = QString::fromStdString(state.string());
+  f.command("actionLoadState")->trigger();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_EQ(f.run().state(), TRunControl::TState::Stopped);
+  EXPECT_TRUE(f.command("actionMemorySettings")->isEnabled());
+  EXPECT_EQ(f.machine().memory().readByte(0x8000), 0x5A);
+  EXPECT_EQ(f.machine().cpu().PC, 0x1234);
+  EXPECT_EQ(f.machine().terminal().screenText().substr(0, 6), "saved\n");
+
+  // Unusable files: a message, and the machine stays as it is.
+  std::ifstream in(state, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct TCase {
+    const char* what;
+    std::string content;
+  };
+  std::string otherVersion = bytes;
+  otherVersion[8] = 2;
+  std::string damaged = bytes;
+  damaged[damaged.size() - 3] ^= 0x40;
+  const TCase cases[] = {
+      {"another version", otherVersion},
+      {"cut short", bytes.substr(0, bytes.size() / 2)},
+      {"damaged", damaged},
+      {"missing", ""},
+  };
+  f.machine().cpu().PC = 0x4321;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.errors.clear();
+    const fs::path bad = f.dir / "bad.tss";
+    fs::remove(bad);
+    if (!c.content.empty()) std::ofstream(bad, std::ios::binary) << c.content;
+    toLoad = QString::fromStdString(bad.string());
+    f.command("actionLoadState")->trigger();
+    ASSERT_EQ(f.errors.size(), 1);
+    EXPECT_TRUE(f.errors[0].startsWith(toLoad)) << f.errors[0].toStdString();
+    EXPECT_EQ(f.machine().cpu().PC, 0x4321);
+    EXPECT_EQ(f.machine().memory().readByte(0x8000), 0x5A);
+  }
+}
+
+TEST(MainWindow, SpeedReadoutShowsOnlyWhileRunning) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  w.setMonotonicClock([&] { return f.clock.clock.now(); });
+  const QRegularExpression format(utf8("^(\\d+\\.\\d) MHz · (\\d+\\.\\d) M Op/s$"));
+  QLabel* readout = w.speedReadout();
+  EXPECT_TRUE(readout->text().isEmpty());
+
+  f.command("actionRun")->trigger();
+  f.clock.clock.advance(499);
+  EXPECT_TRUE(readout->text().isEmpty());
+  f.clock.clock.advance(1);
+  const QRegularExpressionMatch shown = format.match(readout->text());
+  ASSERT_TRUE(shown.hasMatch()) << readout->text().toStdString();
+  // On the virtual clock a slice of 35000 steps every 2 ms: about 17.5 M Op/s.
+  EXPECT_NEAR(shown.captured(2).toDouble(), 17.5, 0.2);
+  EXPECT_GT(shown.captured(1).toDouble(), shown.captured(2).toDouble());
+  // The lamps keep their place on the right.
+  EXPECT_LE(readout->geometry().right(), w.lamp(0)->x());
+  EXPECT_EQ(w.lamp(1)->geometry().right(), w.statusBar()->width() - 1);
+
+  f.command("actionStop")->trigger();
+  EXPECT_TRUE(readout->text().isEmpty());
+  f.clock.clock.advance(1000);
+  EXPECT_TRUE(readout->text().isEmpty());
+
+  // Slow Run shows nothing, also when it follows Run.
+  f.command("actionRun")->trigger();
+  f.clock.clock.advance(500);
+  EXPECT_FALSE(readout->text().isEmpty());
+  f.command("actionSlowRun")->trigger();
+  EXPECT_TRUE(readout->text().isEmpty());
+  f.clock.clock.advance(1000);
+  EXPECT_TRUE(readout->text().isEmpty());
+  f.command("actionStop")->trigger();
 }
