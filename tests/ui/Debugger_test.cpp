@@ -64,14 +64,18 @@ struct TDebuggerFixture {
     fs::remove_all(dir);
   }
 
-  // The main window with the program loaded, and the debugger open.
-  TDebugger& open(bool withDebugger = true) {
+  // The main window with the program loaded.
+  void openWindow() {
     window = std::make_unique<TMainWindow>(*settings, &clock);
     window->setErrorReporter([this](const QString& text) { errors << text; });
     window->show();
     for (const auto& [at, bytes] : kProgram)
       for (size_t i = 0; i < bytes.size(); ++i) machine().memory().writeByte(at + uint32_t(i), bytes[i]);
-    if (withDebugger) command("actionDebugger")->trigger();
+  }
+  // The same, and the debugger open.
+  TDebugger& open() {
+    openWindow();
+    command("actionDebugger")->trigger();
     return *debugger();
   }
 
@@ -107,7 +111,7 @@ struct TDebuggerFixture {
 
 TEST(Debugger, ItsCommandTogglesTheWindowFromTheViewMenu) {
   TDebuggerFixture f;
-  f.open(false);
+  f.openWindow();
   QAction* a = f.command("actionDebugger");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Shift+F12"));
@@ -328,7 +332,7 @@ TEST(Debugger, AMemoryWatchStopsRunAfterTheWrite) {
 TEST(Debugger, ABreakpointHitDuringRunOpensTheWindowWithTheReason) {
   TDebuggerFixture f;
   f.settings->writeString("Debugger", "Breakpoints", "0010");  // kept from an earlier session
-  f.open(false);
+  f.openWindow();
   ASSERT_TRUE(f.cpu().debug.hasBreakpoint(0x0010));
   f.command("actionRun")->trigger();
   EXPECT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
