@@ -18,10 +18,16 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 namespace {
+
+// Ctrl+C in the starting terminal, or a polite kill, closes the window the
+// normal way, so its geometry and the settings are saved as at any close.
+volatile std::sig_atomic_t closeRequested = 0;
+void requestClose(int) { closeRequested = 1; }
 
 void measureRun(TMainWindow& window, TRunMeter& meter, int seconds) {
   auto* elapsed = new QElapsedTimer;
@@ -90,6 +96,13 @@ int main(int argc, char** argv) {
     TMainWindow window(settings, measureSeconds > 0 ? static_cast<TTimerFactory*>(&meter) : &qtTimers);
     window.show();
     if (measureSeconds > 0) measureRun(window, meter, measureSeconds);
+    std::signal(SIGINT, requestClose);
+    std::signal(SIGTERM, requestClose);
+    QTimer closeWatch;
+    QObject::connect(&closeWatch, &QTimer::timeout, &window, [&window] {
+      if (closeRequested) window.close();
+    });
+    closeWatch.start(100);
     result = QApplication::exec();
   }
   if (!TMainWindow::saveSettings(settings, [](const QString& text) { TMainWindow::showError(nullptr, text); }))
