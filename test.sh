@@ -2,11 +2,13 @@
 # Installs what is missing, builds the tests and runs every one of them:
 # first a normal optimised build, then the AddressSanitizer/UBSan build, then
 # a short smoke run of every libFuzzer target (scripts/fuzz, 30 s each).
+# Before building, the sources are checked against .clang-format.
 # ./test.sh --quick skips the sanitizer build and the fuzz smoke run.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/setup
+./scripts/format-check
 
 jobs=$(nproc)
 run_suite() {

@@ -21,7 +21,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 TMemoryEditor::TMemoryEditor(TMachine& machine, TSystemSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
   setAttribute(Qt::WA_DeleteOnClose);

@@ -263,8 +263,8 @@ TEST(FddSettings, PickingAnEntryUpdatesTheSizeButNotTheDrive) {
   TFddSettings dialog(f.machine, *f.settings);
   dialog.show();
   QComboBox* sides = dialog.geometryBox(1, 0);
-  sides->setCurrentIndex(0);  // "1"
-  Q_EMIT sides->activated(0);   // as the user's pick
+  sides->setCurrentIndex(0);   // "1"
+  Q_EMIT sides->activated(0);  // as the user's pick
   EXPECT_EQ(dialog.sizeField(1)->text(), "360KB");
   EXPECT_EQ(f.machine.fdc().drive(1).sides, 2) << "nothing before the dialog closes";
   dialog.geometryBox(0, 2)->setCurrentText("18");
