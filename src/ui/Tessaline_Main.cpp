@@ -1,6 +1,7 @@
 // The program tessaline: the settings store on "Quorvex.xml" in the working
 // directory, the main window, the event loop; at the end the store writes its
 // file when something changed, and a failure to write it is reported.
+// An installed program first picks its working directory (Working_Directory.h).
 //
 // TESSALINE_MEASURE_RUN=<seconds> (not shown anywhere in the window) measures
 // the pacing of Run: a second after start-up the program runs the machine for
@@ -11,18 +12,48 @@
 #include "Run_Control.h"
 #include "Run_Meter.h"
 #include "System_Settings.h"
+#include "Working_Directory.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
+// Where an installed program's firmware lies, seen from its bin directory
+// (set by the build from the install directories).
+#ifndef TESS_FIRMWARE_FROM_BINDIR
+#define TESS_FIRMWARE_FROM_BINDIR "../share/tessaline"
+#endif
+
 namespace {
+
+// The directory "Quorvex.xml" is in: the current one, or for an installed
+// program started elsewhere the per-user one, set up on first start. A
+// failure is reported and the current directory kept.
+void enterWorkingDirectory() {
+  try {
+    const std::filesystem::path firmware =
+        std::filesystem::path(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()) /
+        TESS_FIRMWARE_FROM_BINDIR;
+    const auto choice = TWorkingDirectory::choose(std::filesystem::current_path(), firmware.lexically_normal(),
+                                                  std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    std::filesystem::current_path(choice.directory);
+  } catch (const std::exception& e) {
+    std::cerr << "tessaline: " << e.what() << '\n';
+    QMessageBox::warning(nullptr, QStringLiteral("Tessaline"),
+                         QString::fromUtf8("Das Arbeitsverzeichnis konnte nicht eingerichtet werden; es gilt das "
+                                           "aktuelle Verzeichnis.\n") +
+                             QString::fromStdString(e.what()));
+  }
+}
 
 // Ctrl+C in the starting terminal, or a polite kill, closes the window the
 // normal way, so its geometry and the settings are saved as at any close.
@@ -78,6 +109,8 @@ void measureRun(TMainWindow& window, TRunMeter& meter, int seconds) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessaline"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
+  enterWorkingDirectory();
 
   TSystemSettings settings;
   if (const auto& error = settings.loadError()) {
