@@ -85,7 +85,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${tess_doc_dir}/docs)
 
 # --- compressed as Debian wants them: the manual pages and the changelog.
 # tessaline-run's page is made from its --help by help2man, so it always
-# shows the options the program has; tessaline's is written by hand.
+# shows the options the program has; tessaline's is written by hand. The
+# sanitizer build is for tests, never installed: its runner is not run here.
 find_program(TESS_GZIP gzip)
 find_program(TESS_HELP2MAN help2man)
 configure_file(${tess_packaging}/tessaline.1 ${tess_out}/tessaline.1 @ONLY)
@@ -103,7 +104,7 @@ add_custom_command(
   WORKING_DIRECTORY ${tess_out}
   DEPENDS ${tess_out}/changelog
   VERBATIM)
-if(TESS_HELP2MAN AND TARGET tessaline-run)
+if(TESS_HELP2MAN AND TARGET tessaline-run AND NOT TESS_SANITIZE)
   add_custom_command(
     OUTPUT ${tess_out}/tessaline-run.1.gz
     COMMAND ${TESS_HELP2MAN} --no-info --no-discard-stderr --section=1 "--source=Tessaline ${PROJECT_VERSION}"
@@ -115,7 +116,7 @@ if(TESS_HELP2MAN AND TARGET tessaline-run)
     COMMENT "Writing the manual page of tessaline-run"
     VERBATIM)
   list(APPEND tess_compressed ${tess_out}/tessaline-run.1.gz)
-elseif(TARGET tessaline-run)
+elseif(TARGET tessaline-run AND NOT TESS_SANITIZE)
   message(WARNING "help2man not found: tessaline-run's manual page is not made (run scripts/setup)")
 endif()
 add_custom_target(tess_packaging_files ALL DEPENDS ${tess_compressed})
