@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -109,7 +110,9 @@ void measureRun(TMainWindow& window, TRunMeter& meter, int seconds) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessaline"));
+  // The desktop entry and icon an installed program comes with (none in the build tree).
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaline.Tessaline")));
   enterWorkingDirectory();
 
   TSystemSettings settings;
