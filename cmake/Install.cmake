@@ -13,7 +13,8 @@
 # Firmware is picked up from the variables firmware/CMakeLists.txt sets, each
 # when it is defined: TESS_MONITOR_ROM, TESS_DEMO_DISK, TESS_CPM_DISK,
 # TESS_CPM_DATA_DISK (images), TESS_CPM_DISKDEFS (cpmtools' diskdefs file,
-# installed as "diskdefs") and TESS_FIRMWARE_SYMBOLS (a list of symbol or map
+# installed as "diskdefs"; without it firmware/cpm/diskdefs when the source
+# tree has one) and TESS_FIRMWARE_SYMBOLS (a list of symbol or map
 # files). The monitor's and the demo program's linker maps are taken from
 # beside the monitor ROM when the build made them.
 include(GNUInstallDirs)
@@ -50,6 +51,8 @@ foreach(image TESS_MONITOR_ROM TESS_DEMO_DISK TESS_CPM_DISK TESS_CPM_DATA_DISK)
 endforeach()
 if(DEFINED TESS_CPM_DISKDEFS)
   install(FILES ${TESS_CPM_DISKDEFS} DESTINATION ${tess_firmware_dir} RENAME diskdefs)
+elseif(EXISTS ${PROJECT_SOURCE_DIR}/firmware/cpm/diskdefs)
+  install(FILES ${PROJECT_SOURCE_DIR}/firmware/cpm/diskdefs DESTINATION ${tess_firmware_dir})
 endif()
 if(DEFINED TESS_FIRMWARE_SYMBOLS)
   install(FILES ${TESS_FIRMWARE_SYMBOLS} DESTINATION ${tess_firmware_dir})
