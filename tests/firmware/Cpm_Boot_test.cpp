@@ -1,0 +1,99 @@
+// Tessaline CP/M's boot and BIOS on the whole board: B from the monitor to
+// the prompt, keys typed before the system was there, the disk parameter
+// block against the cpmtools format the images are made with.
+#include "Cpm_Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kBiosBase = 0xEC00;
+
+TEST(CpmBoot, BootsFromTheMonitorToThePrompt) {
+  TCpmSession cpm;
+  ASSERT_TRUE(cpm.boot()) << cpm.console();
+  EXPECT_EQ(cpm.prompt(), "A>");
+  const std::string text = cpm.console();
+  EXPECT_NE(text.find("Loading CP/M...\nTessaline CP/M 2.2, 64K"), std::string::npos) << text;
+  // Page zero: JP WBOOT at 0, IOBYTE, drive A: user 0, JP BDOS at 5.
+  auto& memory = cpm.machine().memory();
+  const uint8_t expected[8] = {0xC3, 0x03, 0xEC, 0x00, 0x00, 0xC3, 0x06, 0xD8};
+  for (uint32_t a = 0; a < 8; ++a) EXPECT_EQ(memory.readByte(a), expected[a]) << "page zero byte " << a;
+  std::printf("[ measured ] B to the A> prompt: %ld slices of 35000 steps\n", cpm.slices());
+}
+
+// Keys typed right after B reach CP/M, whether the monitor's receive
+// interrupt had already taken them into its ring or not.
+TEST(CpmBoot, KeysTypedAfterBReachTheCommandLine) {
+  TCpmSession cpm;
+  ASSERT_TRUE(cpm.boot("FOO\rBAR\r")) << cpm.console();
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_NE(cpm.console().find("A>FOO\nFOO?"), std::string::npos) << cpm.console();
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_NE(cpm.console().find("A>BAR\nBAR?"), std::string::npos) << cpm.console();
+}
+
+// The BIOS's disk parameter block (the bytes at the symbol dpb of bios.bin)
+// must say what the format "tessaline" of diskdefs says, or files copied onto
+// an image with cpmtools land where CP/M does not look.
+TEST(CpmBoot, DiskParameterBlockMatchesTheDiskdef) {
+  std::ifstream mapFile(TESS_CPM_BIOS_MAP);
+  std::stringstream map;
+  map << mapFile.rdbuf();
+  std::smatch m;
+  const std::string mapText = map.str();
+  ASSERT_TRUE(std::regex_search(mapText, m, std::regex("([0-9A-F]{8})\\s+dpb\\s"))) << mapText;
+  const uint32_t dpb = uint32_t(std::stoul(m[1], nullptr, 16));
+  const std::vector<uint8_t> bios = TCpmSession::readHostFile(TESS_CPM_BIOS_BIN);
+  ASSERT_GE(dpb, kBiosBase);
+  ASSERT_LE(dpb - kBiosBase + 15, bios.size());
+  const uint8_t* b = bios.data() + (dpb - kBiosBase);
+  const auto word = [b](int at) { return unsigned(b[at] | b[at + 1] << 8); };
+
+  std::ifstream defsFile(TESS_CPM_DISKDEFS);
+  std::map<std::string, std::string> def;
+  std::string line;
+  bool inside = false;
+  while (std::getline(defsFile, line)) {
+    std::istringstream words(line);
+    std::string key, value;
+    words >> key >> value;
+    if (key == "diskdef") inside = value == "tessaline";
+    else if (key == "end") inside = false;
+    else if (inside && !key.empty() && key[0] != '#') def[key] = value;
+  }
+  ASSERT_EQ(def["os"], "2.2");
+  ASSERT_EQ(def["skew"], "0");  // the BIOS translates no sectors
+  const unsigned seclen = std::stoul(def["seclen"]), tracks = std::stoul(def["tracks"]);
+  const unsigned sectrk = std::stoul(def["sectrk"]), blocksize = std::stoul(def["blocksize"]);
+  const unsigned maxdir = std::stoul(def["maxdir"]), boottrk = std::stoul(def["boottrk"]);
+  // The disk the drives hold: 2 sides x 80 tracks x 9 sectors x 512 bytes.
+  EXPECT_EQ(seclen * sectrk * tracks, 737280u);
+
+  const unsigned records = blocksize / 128;
+  unsigned bsh = 0;
+  while ((1u << bsh) < records) ++bsh;
+  const unsigned dsm = (tracks - boottrk) * sectrk * seclen / blocksize - 1;
+  const unsigned dirBlocks = (maxdir * 32 + blocksize - 1) / blocksize;
+  const unsigned alloc = (0xFFFFu << (16 - dirBlocks)) & 0xFFFF;
+  EXPECT_EQ(word(0), sectrk * seclen / 128) << "SPT";
+  EXPECT_EQ(b[2], bsh) << "BSH";
+  EXPECT_EQ(b[3], records - 1) << "BLM";
+  EXPECT_EQ(b[4], dsm < 256 ? blocksize / 1024 - 1 : blocksize / 2048 - 1) << "EXM";
+  EXPECT_EQ(word(5), dsm) << "DSM";
+  EXPECT_EQ(word(7), maxdir - 1) << "DRM";
+  EXPECT_EQ(b[9], alloc >> 8) << "AL0";
+  EXPECT_EQ(b[10], alloc & 0xFF) << "AL1";
+  EXPECT_EQ(word(11), maxdir / 4) << "CKS: removable";
+  EXPECT_EQ(word(13), boottrk) << "OFF";
+}
+
+}  // namespace
