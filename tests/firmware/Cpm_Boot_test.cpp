@@ -66,9 +66,12 @@ TEST(CpmBoot, DiskParameterBlockMatchesTheDiskdef) {
     std::istringstream words(line);
     std::string key, value;
     words >> key >> value;
-    if (key == "diskdef") inside = value == "tessaline";
-    else if (key == "end") inside = false;
-    else if (inside && !key.empty() && key[0] != '#') def[key] = value;
+    if (key == "diskdef")
+      inside = value == "tessaline";
+    else if (key == "end")
+      inside = false;
+    else if (inside && !key.empty() && key[0] != '#')
+      def[key] = value;
   }
   ASSERT_EQ(def["os"], "2.2");
   ASSERT_EQ(def["skew"], "0");  // the BIOS translates no sectors
@@ -94,6 +97,22 @@ TEST(CpmBoot, DiskParameterBlockMatchesTheDiskdef) {
   EXPECT_EQ(b[10], alloc & 0xFF) << "AL1";
   EXPECT_EQ(word(11), maxdir / 4) << "CKS: removable";
   EXPECT_EQ(word(13), boottrk) << "OFF";
+}
+
+// A new blank image ("Neu…", --new-image) is an empty CP/M disk: cpmtools
+// find a clean, empty directory and can put files on it.
+TEST(CpmBoot, ANewBlankImageIsAnEmptyCpmDisk) {
+  TCpmSession cpm;
+  std::filesystem::remove(cpm.image(1));
+  TSystemFdc::createBlankImage(cpm.image(1).string(), TFloppyGeometry{});
+  std::string report;
+  EXPECT_EQ(cpm.fsck(1, &report), 0) << report;
+  EXPECT_EQ(cpm.ls(1), "");
+  cpm.putFile(1, "NOTE.TXT", "written on a blank image\r\n\x1a");
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(cpm.getFile(1, "NOTE.TXT", back));
+  EXPECT_EQ(std::string(back.begin(), back.begin() + 24), "written on a blank image");
+  EXPECT_EQ(cpm.fsck(1, &report), 0) << report;
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ class TCpmSession {
   std::string command(const std::string& line, int maxSlices = 3000) {
     const size_t from = mark_;
     type(line + "\r");
-    if (!runUntilPrompt(maxSlices)) return "(no prompt after " + line + ")" + TBoardSession::plain(board_->sent().substr(from));
+    if (!runUntilPrompt(maxSlices))
+      return "(no prompt after " + line + ")" + TBoardSession::plain(board_->sent().substr(from));
     return TBoardSession::plain(board_->sent().substr(from, mark_ - 3 - from));
   }
 
