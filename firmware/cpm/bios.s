@@ -112,6 +112,7 @@ boot:   di
         ld (dctl),a
         ld (IOBYTE),a
         ld (CDISK),a
+        ld (BDOS_KBCHAR),a
         dec a
         ld (curdrv),a
         ei
