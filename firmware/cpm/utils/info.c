@@ -7,7 +7,8 @@
  *                              system files (hidden from DIR) or ordinary
  *
  * Sizes come from the BDOS (function 35: the highest record + 1); free space
- * from the drive's allocation vector and disk parameter block. */
+ * from the drive's allocation vector and disk parameter block, out of the
+ * blocks that are not the directory's. */
 #include "cpm.h"
 
 #define MAXFILES 255
@@ -21,7 +22,7 @@ static fcb_t f;
 static void showDrive(unsigned char d) {
   const dpb_t *dpb;
   const unsigned char *alv;
-  unsigned int b, freeBlocks = 0, used = 0;
+  unsigned int b, freeBlocks = 0, used = 0, dirBlocks = 0, al;
   unsigned char kb, r;
   bdos(DRV_SET, d);
   dpb = (const dpb_t *)bdoshl(DRV_DPB, 0);
@@ -29,6 +30,9 @@ static void showDrive(unsigned char d) {
   kb = (unsigned char)(1 << (dpb->bsh - 3));
   for (b = 0; b <= dpb->dsm; ++b)
     if (!(alv[b >> 3] & (0x80 >> (b & 7)))) ++freeBlocks;
+  /* The directory's blocks are no room for files. */
+  for (al = (unsigned int)dpb->al0 << 8 | dpb->al1; al; al <<= 1)
+    if (al & 0x8000) ++dirBlocks;
   /* Every directory entry: '?' as the drive byte finds free ones too. */
   for (r = 0; r < sizeof f; ++r) ((unsigned char *)&f)[r] = '?';
   bdos(F_DMAOFF, 0x80);
@@ -38,7 +42,7 @@ static void showDrive(unsigned char d) {
   putstr(bdoshl(DRV_ROVEC, 0) & (1u << d) ? ": R/O, " : ": R/W, ");
   putdec((unsigned long)freeBlocks * kb);
   putstr("K free of ");
-  putdec((unsigned long)(dpb->dsm + 1) * kb);
+  putdec((unsigned long)(dpb->dsm + 1 - dirBlocks) * kb);
   putstr("K, ");
   putdec(used);
   putstr(" of ");
