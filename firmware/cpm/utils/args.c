@@ -6,7 +6,7 @@
 
 void main(void) {
   unsigned char copy[0x100 - 0x5C];
-  const unsigned char *from = (const unsigned char *)0x5C;
+  const unsigned char* from = (const unsigned char*)0x5C;
   unsigned char i;
   /* A copy first: console output must not disturb what is shown. */
   for (i = 0; i < sizeof copy; ++i) copy[i] = from[i];

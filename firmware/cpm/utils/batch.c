@@ -16,11 +16,11 @@
 
 static spec_t spec;
 static fcb_t in, out;
-static const char *params[9];
+static const char* params[9];
 static unsigned char paramLen[9];
-static unsigned char rec;  /* next byte of the record in DEFDMA */
-static unsigned char done; /* end of the file reached */
-static unsigned char *lines; /* 128 bytes a command, in free memory */
+static unsigned char rec;    /* next byte of the record in DEFDMA */
+static unsigned char done;   /* end of the file reached */
+static unsigned char* lines; /* 128 bytes a command, in free memory */
 static unsigned char lineCount;
 
 static int nextChar(void) {
@@ -41,20 +41,20 @@ static int nextChar(void) {
 }
 
 /* Appends c to the line being built; 0 when it is full. */
-static unsigned char add(unsigned char *line, char c) {
+static unsigned char add(unsigned char* line, char c) {
   if (line[0] == LINEMAX) return 0;
   line[1 + line[0]++] = (unsigned char)c;
   return 1;
 }
 
-static void complain(const char *what) {
+static void complain(const char* what) {
   putstr(what);
   crlf();
 }
 
 void main(void) {
-  char *t = tail();
-  const char *p;
+  char* t = tail();
+  const char* p;
   unsigned char i, n, user = currentUser();
   int c;
 
@@ -92,7 +92,7 @@ void main(void) {
   lines = cpm_heap;
   rec = 128;
   for (;;) {
-    unsigned char *line = lines + 128 * lineCount;
+    unsigned char* line = lines + 128 * lineCount;
     for (i = 0; i < 128; ++i) line[i] = 0;
     while ((c = nextChar()) >= 0 && c != '\r' && c != '\n') {
       if (c == '$') {
@@ -124,7 +124,7 @@ void main(void) {
 
   /* Onto the end of A:$$$.SUB, the first command last. */
   setUser(0);
-  for (i = 0; i < sizeof out; ++i) ((unsigned char *)&out)[i] = 0;
+  for (i = 0; i < sizeof out; ++i) ((unsigned char*)&out)[i] = 0;
   out.dr = 1;
   for (i = 0; i < 11; ++i) out.name[i] = "$$$     SUB"[i];
   if (bdos(F_OPEN, (unsigned int)&out) != 0xFF) {

@@ -18,16 +18,16 @@ static unsigned char fileCount;
 static spec_t src, dst;
 static unsigned char srcUser, dstUser, srcDrive, dstDrive;
 static fcb_t srcFcb, dstFcb;
-static unsigned char *buf;
+static unsigned char* buf;
 static unsigned int bufRecords;
 
-static void fail(const char *why) {
+static void fail(const char* why) {
   putstr(why);
   crlf();
 }
 
 /* Reads up to n records of f into memory at to; returns how many came. */
-static unsigned int readRecords(fcb_t *f, unsigned char *to, unsigned int n) {
+static unsigned int readRecords(fcb_t* f, unsigned char* to, unsigned int n) {
   unsigned int k;
   for (k = 0; k < n; ++k) {
     bdos(F_DMAOFF, (unsigned int)to);
@@ -37,9 +37,9 @@ static unsigned int readRecords(fcb_t *f, unsigned char *to, unsigned int n) {
   return k;
 }
 
-static unsigned char openIn(fcb_t *f, unsigned char drive, const unsigned char *name) {
+static unsigned char openIn(fcb_t* f, unsigned char drive, const unsigned char* name) {
   unsigned char i;
-  unsigned char *b = (unsigned char *)f;
+  unsigned char* b = (unsigned char*)f;
   for (i = 0; i < sizeof(fcb_t); ++i) b[i] = 0;
   f->dr = drive;
   for (i = 0; i < 11; ++i) f->name[i] = name[i];
@@ -47,7 +47,7 @@ static unsigned char openIn(fcb_t *f, unsigned char drive, const unsigned char *
 }
 
 /* One file; 1 when it was copied whole. */
-static unsigned char copyFile(const unsigned char *name, const unsigned char *to) {
+static unsigned char copyFile(const unsigned char* name, const unsigned char* to) {
   unsigned int k;
   unsigned char r;
   setUser(srcUser);
@@ -68,7 +68,7 @@ static unsigned char copyFile(const unsigned char *name, const unsigned char *to
     k = readRecords(&srcFcb, buf, bufRecords);
     setUser(dstUser);
     {
-      unsigned char *p = buf;
+      unsigned char* p = buf;
       unsigned int i;
       for (i = 0; i < k; ++i, p += 128) {
         bdos(F_DMAOFF, (unsigned int)p);
@@ -90,9 +90,9 @@ static unsigned char copyFile(const unsigned char *name, const unsigned char *to
 }
 
 /* Reads both files again and compares them, half the buffer each. */
-static unsigned char verifyFile(const unsigned char *name, const unsigned char *to) {
+static unsigned char verifyFile(const unsigned char* name, const unsigned char* to) {
   unsigned int half = bufRecords / 2;
-  unsigned char *second = buf + half * 128;
+  unsigned char* second = buf + half * 128;
   unsigned int k, k2, i;
   setUser(srcUser);
   if (!openIn(&srcFcb, srcDrive, name)) return 0;
@@ -119,13 +119,13 @@ static void collect(void) {
   setUser(srcUser);
   bdos(F_DMAOFF, 0x80);
   for (r = bdos(F_SFIRST, (unsigned int)&f); r != 0xFF && fileCount < MAXFILES; r = bdos(F_SNEXT, 0)) {
-    const unsigned char *e = DEFDMA + 32 * r;
+    const unsigned char* e = DEFDMA + 32 * r;
     for (i = 0; i < 11; ++i) names[fileCount][i] = e[1 + i] & 0x7F;
     ++fileCount;
   }
 }
 
-static unsigned char hasOption(const char *p, char option) {
+static unsigned char hasOption(const char* p, char option) {
   for (; *p; ++p)
     if (*p == '[') {
       for (++p; *p && *p != ']'; ++p)
@@ -135,13 +135,11 @@ static unsigned char hasOption(const char *p, char option) {
   return 0;
 }
 
-static void usage(void) {
-  fail("Usage: COPY dest=source [V]  or  COPY source dest [V]");
-}
+static void usage(void) { fail("Usage: COPY dest=source [V]  or  COPY source dest [V]"); }
 
 void main(void) {
-  const char *t = tail();
-  const char *p;
+  const char* t = tail();
+  const char* p;
   unsigned char user = currentUser();
   unsigned char drive = bdos(DRV_GET, 0) + 1;
   unsigned char verify = hasOption(t, 'V');
@@ -164,18 +162,18 @@ void main(void) {
     if (p) p = parseSpec(p, &dst);
   }
   if (!p) {
-      usage();
-      return;
-    }
+    usage();
+    return;
+  }
   p = skipBlanks(p);
   if (*p && *p != '[') {
-      usage();
-      return;
-    }
+    usage();
+    return;
+  }
   if (!src.hasName) {
-      usage();
-      return;
-    }
+    usage();
+    return;
+  }
 
   srcDrive = src.drive ? src.drive : drive;
   dstDrive = dst.drive ? dst.drive : drive;
@@ -188,7 +186,7 @@ void main(void) {
 
   /* All memory from the program's end to below the stack. */
   buf = cpm_heap;
-  top = *(unsigned int *)6 & 0xFF00;
+  top = *(unsigned int*)6 & 0xFF00;
   bufRecords = (top - 256 - (unsigned int)cpm_heap) / 128;
 
   collect();
@@ -198,7 +196,7 @@ void main(void) {
     return;
   }
   for (n = 0; n < fileCount; ++n) {
-    const unsigned char *name = names[n];
+    const unsigned char* name = names[n];
     unsigned char same = srcDrive == dstDrive && srcUser == dstUser;
     for (i = 0; i < 11; ++i) {
       to[i] = dst.hasName && dst.name[i] != '?' ? dst.name[i] : name[i];

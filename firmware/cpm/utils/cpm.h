@@ -51,9 +51,9 @@ typedef struct {
 } dpb_t;
 
 /* Page zero. */
-#define CDISK (*(unsigned char *)0x0004)
-#define TAIL ((char *)0x0080)
-#define DEFDMA ((unsigned char *)0x0080)
+#define CDISK (*(unsigned char*)0x0004)
+#define TAIL ((char*)0x0080)
+#define DEFDMA ((unsigned char*)0x0080)
 
 /* The first free byte after the program (crt0.s). */
 extern unsigned char cpm_heap[];
@@ -68,24 +68,24 @@ typedef struct {
 } spec_t;
 
 /* The command tail as a C string (copied before the DMA buffer is reused). */
-char *tail(void);
+char* tail(void);
 
 /* Parses a file name at p (blanks before it skipped); '*' fills the rest
  * of its field with '?'. Returns the character after it, or 0 when the name
  * is bad (drive not A-P, user above 15, a part too long). */
-const char *parseSpec(const char *p, spec_t *s);
-const char *skipBlanks(const char *p);
+const char* parseSpec(const char* p, spec_t* s);
+const char* skipBlanks(const char* p);
 
 /* An FCB of the spec's drive and name, every other byte 0. */
-void specFcb(const spec_t *s, fcb_t *f);
+void specFcb(const spec_t* s, fcb_t* f);
 /* Works in the spec's user area (if it names one). */
-void useUser(const spec_t *s);
+void useUser(const spec_t* s);
 
 unsigned char currentUser(void);
 void setUser(unsigned char u);
 
 void putch(char c);
-void putstr(const char *s);
+void putstr(const char* s);
 void crlf(void);
 void putdec(unsigned long n);
 /* n right-aligned in width characters. */
@@ -93,7 +93,7 @@ void putdecw(unsigned long n, unsigned char width);
 void puthex2(unsigned char b);
 void puthex4(unsigned int w);
 /* NAME.TYP from 11 name bytes, attribute bits dropped; returns its length. */
-unsigned char putname(const unsigned char *name);
+unsigned char putname(const unsigned char* name);
 /* A drive and user prefix: A3: (the user only when it is not 0). */
 void putdu(unsigned char drive, unsigned char user);
 

@@ -3,7 +3,7 @@
 
 static char tailBuf[128];
 
-char *tail(void) {
+char* tail(void) {
   unsigned char n = (unsigned char)TAIL[0];
   unsigned char i;
   if (n > 127) n = 127;
@@ -12,7 +12,7 @@ char *tail(void) {
   return tailBuf;
 }
 
-const char *skipBlanks(const char *p) {
+const char* skipBlanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
   return p;
 }
@@ -20,14 +20,22 @@ const char *skipBlanks(const char *p) {
 static unsigned char isDelimiter(char c) {
   if ((unsigned char)c <= ' ') return 1;
   switch (c) {
-    case '.': case ':': case '=': case ';': case '<': case '>': case ',': case '[': case ']': case '|':
-      return 1;
+    case '.':
+    case ':':
+    case '=':
+    case ';':
+    case '<':
+    case '>':
+    case ',':
+    case '[':
+    case ']':
+    case '|': return 1;
   }
   return 0;
 }
 
 /* One field of the name: up to width characters into out. */
-static const char *field(const char *p, unsigned char *out, unsigned char width, spec_t *s) {
+static const char* field(const char* p, unsigned char* out, unsigned char width, spec_t* s) {
   unsigned char i = 0;
   while (!isDelimiter(*p)) {
     if (*p == '*') {
@@ -44,8 +52,8 @@ static const char *field(const char *p, unsigned char *out, unsigned char width,
   return p;
 }
 
-const char *parseSpec(const char *p, spec_t *s) {
-  const char *q;
+const char* parseSpec(const char* p, spec_t* s) {
+  const char* q;
   unsigned char i;
   s->drive = 0;
   s->user = 0xFF;
@@ -80,8 +88,8 @@ const char *parseSpec(const char *p, spec_t *s) {
   return p;
 }
 
-void specFcb(const spec_t *s, fcb_t *f) {
-  unsigned char *b = (unsigned char *)f;
+void specFcb(const spec_t* s, fcb_t* f) {
+  unsigned char* b = (unsigned char*)f;
   unsigned char i;
   for (i = 0; i < sizeof(fcb_t); ++i) b[i] = 0;
   f->dr = s->drive;
@@ -92,13 +100,13 @@ unsigned char currentUser(void) { return bdos(F_USERNUM, 0xFF); }
 
 void setUser(unsigned char u) { bdos(F_USERNUM, u); }
 
-void useUser(const spec_t *s) {
+void useUser(const spec_t* s) {
   if (s->user != 0xFF) setUser(s->user);
 }
 
 void putch(char c) { bdos(C_WRITE, (unsigned char)c); }
 
-void putstr(const char *s) {
+void putstr(const char* s) {
   while (*s) putch(*s++);
 }
 
@@ -131,7 +139,7 @@ void puthex4(unsigned int w) {
   puthex2((unsigned char)w);
 }
 
-unsigned char putname(const unsigned char *name) {
+unsigned char putname(const unsigned char* name) {
   unsigned char i, n = 0;
   for (i = 0; i < 8; ++i) {
     char c = (char)(name[i] & 0x7F);

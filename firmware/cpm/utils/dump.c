@@ -10,7 +10,7 @@ static spec_t spec;
 static fcb_t f;
 
 void main(void) {
-  const char *p = tail();
+  const char* p = tail();
   unsigned long offset = 0;
   unsigned char user = currentUser();
   unsigned char i, j;
@@ -31,7 +31,7 @@ void main(void) {
   bdos(F_DMAOFF, 0x80);
   while (!bdos(F_READ, (unsigned int)&f)) {
     for (i = 0; i < 128; i += 16) {
-      const unsigned char *line = DEFDMA + i;
+      const unsigned char* line = DEFDMA + i;
       puthex2((unsigned char)(offset >> 16));
       puthex4((unsigned int)offset);
       putch(' ');

@@ -20,13 +20,13 @@ static fcb_t f;
 
 /* Free and total kilobytes, directory entries used, of drive d (0 = A:). */
 static void showDrive(unsigned char d) {
-  const dpb_t *dpb;
-  const unsigned char *alv;
+  const dpb_t* dpb;
+  const unsigned char* alv;
   unsigned int b, freeBlocks = 0, used = 0, dirBlocks = 0, al;
   unsigned char kb, r;
   bdos(DRV_SET, d);
-  dpb = (const dpb_t *)bdoshl(DRV_DPB, 0);
-  alv = (const unsigned char *)bdoshl(DRV_ALLOCVEC, 0);
+  dpb = (const dpb_t*)bdoshl(DRV_DPB, 0);
+  alv = (const unsigned char*)bdoshl(DRV_ALLOCVEC, 0);
   kb = (unsigned char)(1 << (dpb->bsh - 3));
   for (b = 0; b <= dpb->dsm; ++b)
     if (!(alv[b >> 3] & (0x80 >> (b & 7)))) ++freeBlocks;
@@ -34,7 +34,7 @@ static void showDrive(unsigned char d) {
   for (al = (unsigned int)dpb->al0 << 8 | dpb->al1; al; al <<= 1)
     if (al & 0x8000) ++dirBlocks;
   /* Every directory entry: '?' as the drive byte finds free ones too. */
-  for (r = 0; r < sizeof f; ++r) ((unsigned char *)&f)[r] = '?';
+  for (r = 0; r < sizeof f; ++r) ((unsigned char*)&f)[r] = '?';
   bdos(F_DMAOFF, 0x80);
   for (r = bdos(F_SFIRST, (unsigned int)&f); r != 0xFF; r = bdos(F_SNEXT, 0))
     if (DEFDMA[32 * r] != 0xE5) ++used;
@@ -62,14 +62,14 @@ static void collect(unsigned char drive) {
   }
 }
 
-static void nameFcb(unsigned char drive, const unsigned char *name) {
+static void nameFcb(unsigned char drive, const unsigned char* name) {
   unsigned char i;
-  for (i = 0; i < sizeof f; ++i) ((unsigned char *)&f)[i] = 0;
+  for (i = 0; i < sizeof f; ++i) ((unsigned char*)&f)[i] = 0;
   f.dr = drive + 1;
   for (i = 0; i < 11; ++i) f.name[i] = name[i];
 }
 
-static unsigned char word(const char *p, const char *w) {
+static unsigned char word(const char* p, const char* w) {
   while (*w)
     if (*p++ != *w++) return 0;
   return *p == 0 || *p == ' ';
@@ -105,7 +105,7 @@ static void listFiles(unsigned char drive, unsigned char user) {
 static void setAttribute(unsigned char drive, unsigned char user, unsigned char which, unsigned char on) {
   unsigned int n;
   for (n = 0; n < fileCount; ++n) {
-    unsigned char *name = names[n];
+    unsigned char* name = names[n];
     if (on)
       name[8 + which] |= 0x80;
     else
@@ -120,7 +120,7 @@ static void setAttribute(unsigned char drive, unsigned char user, unsigned char 
 }
 
 void main(void) {
-  const char *p = tail();
+  const char* p = tail();
   unsigned char drive = bdos(DRV_GET, 0);
   unsigned char userWas = currentUser(), user;
   unsigned char d;
