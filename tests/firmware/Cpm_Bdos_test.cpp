@@ -1,0 +1,328 @@
+// Tessaline CP/M's BDOS on the whole board: test programs of its own
+// (firmware/cpm/tests, put on a copy of the system disk) call each group of
+// functions on the data disk in B: and print what they saw; the images are
+// then checked from the host with cpmtools (file contents, fsck.cpm).
+#include "Cpm_Session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPrograms[] = {"TFILE", "TDIR", "TCON", "TERR", "TFULL", "TXFORM"};
+
+std::vector<uint8_t> program(const std::string& name) {
+  const std::vector<uint8_t> bytes =
+      TCpmSession::readHostFile(std::string(TESS_CPM_BDOS_TESTS_DIR) + "/" + name + ".COM");
+  if (bytes.empty()) throw std::runtime_error("no test program " + name + ".COM");
+  return bytes;
+}
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// The record the test programs write as record rec (tlib.c, fill()).
+std::vector<uint8_t> record(unsigned rec) {
+  std::vector<uint8_t> r(128);
+  r[0] = uint8_t(rec);
+  r[1] = uint8_t(rec >> 8);
+  for (unsigned i = 2; i < 128; ++i) r[i] = uint8_t(rec * 3 + i);
+  return r;
+}
+
+// A booted session with the test programs on A:; B: is an empty data disk.
+class CpmBdos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kPrograms) cpm.putFile(0, std::string(name) + ".COM", program(name));
+    ASSERT_TRUE(cpm.boot()) << cpm.console();
+  }
+
+  // The program's output: the text after the echoed command line.
+  std::string run(const std::string& line, int maxSlices = 3000) {
+    const std::string text = cpm.command(line, maxSlices);
+    const size_t eol = text.find('\n');
+    return eol == std::string::npos ? text : text.substr(eol + 1);
+  }
+
+  void expectClean(int drive) {
+    std::string report;
+    EXPECT_EQ(cpm.fsck(drive, &report), 0) << report;
+    EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+  }
+
+  TCpmSession cpm;
+};
+
+// ---------------------------------------------------------------- console
+
+struct LineCase {
+  const char* what;
+  const char* keys;    // typed at the L> prompt
+  const char* stored;  // what function 10 returned: count, then the bytes
+  const char* echo;    // the echo as sent, up to the CR, or nullptr
+};
+
+// Control keys as octal escapes: \b BS, \177 DEL, \025 ^U, \030 ^X, \022 ^R,
+// \005 ^E, \020 ^P, \003 ^C, \001 ^A.
+const LineCase kLines[] = {
+    {"plain text", "Hello\r", "05:48656C6C6F", "Hello"},
+    {"LF ends the line too", "ab\n", "02:6162", nullptr},
+    {"BS deletes the last character", "abc\bd\r", "03:616264", "abc\b \bd"},
+    {"BS on an empty line does nothing", "\ba\r", "01:61", "a"},
+    {"DEL deletes and echoes the deleted character", "abc\177d\r", "03:616264", "abccd"},
+    {"^U discards the line on a new line", "abc\025xy\r", "02:7879", "abc#\r\n  xy"},
+    {"^X erases the line back to the start", "abc\030q\r", "01:71", "abc\b \b\b \b\b \bq"},
+    {"^R types the line again", "ab\022c\r", "03:616263", "ab#\r\n  abc"},
+    {"^E goes to a new line without ending the input", "ab\005cd\r", "04:61626364", "ab\r\ncd"},
+    {"^P switches the printer echo and is not stored", "a\020b\020\r", "02:6162", "ab"},
+    {"^C after the first character is stored", "a\003\r", "02:6103", "a^C"},
+    {"other control characters are stored and shown as ^X", "a\001b\r", "03:610162", "a^Ab"},
+    {"TAB is stored and expanded", "a\tb\r", "03:610962", "a     b"},
+    {"BS over a control character erases both columns", "a\001\bb\r", "02:6162", "a^A\b \b\b \bb"},
+};
+
+TEST_F(CpmBdos, ConsoleFunctions) {
+  cpm.type("TCON\r");
+  ASSERT_TRUE(cpm.runUntil("L>")) << cpm.console();
+  const std::string head = cpm.console();
+  EXPECT_NE(head.find("V=0022\n"), std::string::npos) << head;
+  EXPECT_NE(head.find("T:a     b\n"), std::string::npos) << "TAB to column 8, function 2\n" << head;
+  EXPECT_NE(head.find("x       y\n"), std::string::npos) << "TAB to column 8, function 9\n" << head;
+  EXPECT_NE(head.find(" io=94\n"), std::string::npos) << "IOBYTE set and read back\n" << head;
+
+  for (const LineCase& c : kLines) {
+    SCOPED_TRACE(c.what);
+    const size_t from = cpm.board().sent().size();
+    cpm.type(c.keys);
+    ASSERT_TRUE(cpm.runUntil("L>")) << cpm.console();
+    const std::string raw = cpm.board().sent().substr(from);
+    EXPECT_NE(raw.find(std::string("\r\n=") + c.stored + "\r\n"), std::string::npos) << raw;
+    if (c.echo != nullptr) {
+      EXPECT_EQ(raw.substr(0, raw.find("\r\r\n=")), c.echo) << raw;
+    }
+  }
+  cpm.type(".\r");
+
+  // A full buffer ends the input without a CR.
+  ASSERT_TRUE(cpm.runUntil("S>")) << cpm.console();
+  cpm.type("xyz");
+  ASSERT_TRUE(cpm.runUntil("=03:78797A\r\n")) << cpm.console();
+
+  // Function 1 echoes and expands TAB.
+  ASSERT_TRUE(cpm.runUntil("C>")) << cpm.console();
+  cpm.type("q\tr");
+  ASSERT_TRUE(cpm.runUntil("K>")) << cpm.console();
+  EXPECT_NE(cpm.board().sent().find("C>q71   09r72\r\nK>"), std::string::npos) << cpm.console();
+
+  // Function 11 before and after a key; function 1 then takes it.
+  cpm.type("k");
+  ASSERT_TRUE(cpm.runUntil("D>")) << cpm.console();
+  EXPECT_NE(cpm.console().find("K> st=00 st=FFk in=6B\nD>"), std::string::npos) << cpm.console();
+
+  // Function 6: 0 while no key waits, then the key without echo; output raw.
+  cpm.type("z");
+  ASSERT_TRUE(cpm.runUntil("E>")) << cpm.console();
+  EXPECT_NE(cpm.board().sent().find("D> d=00 d=7A X\tY\r\nE>"), std::string::npos) << cpm.console();
+
+  // ^C as the first character of a line warm-boots.
+  cpm.type("\x03");
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_EQ(cpm.console().find("NOBOOT"), std::string::npos) << cpm.console();
+  EXPECT_NE(cpm.console().find("E>^C"), std::string::npos) << cpm.console();
+}
+
+// A key typed while a program prints is taken aside by the ^S check; it
+// must still be there after the program's warm boot reloaded the BDOS.
+TEST_F(CpmBdos, KeyTypedDuringOutputSurvivesTheWarmBoot) {
+  cpm.type("TDIR\rTDIR\r");
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  const std::string text = cpm.console();
+  const size_t first = text.find("A>TDIR\ndrv ");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("A>TDIR\ndrv ", first + 1), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------- files
+
+// TFILE's report for n records (n > 350): sequential, random and mixed
+// access over a file of several extents.
+std::string tfileReport(unsigned n) {
+  auto rec = [](unsigned r) { return hex(r, 4); };
+  auto size = [](unsigned r) { return "00" + hex(r, 4); };
+  const unsigned m = n - 50;
+  const unsigned s = (n / 128 + 2) * 128 + 5;
+  const unsigned z = (n + 1000) / 128 * 128 + 128;
+  const std::string seq = " open=ok good=" + std::to_string(n) + " end=01 next=" + size(n) + "\n";
+  return " make=ok written=" + std::to_string(n) + " last=00 close=ok size=" + size(n) + "\n" +  //
+         "seq" + seq +
+         // records 0, 127, 128 and the last one read; one past the end of the
+         // last extent is unwritten (1), an extent never written (4), r2 set (6)
+         "rand 0000=00:0000 007F=00:007F 0080=00:0080 " + rec(n - 1) + "=00:" + rec(n - 1) + " " + rec(n) + "=01 " +
+         rec(n + 256) + "=04 0000=06\n" +  //
+         "mix " + rec(m) + "=00:" + rec(m) + " " + rec(m) + " " + rec(m + 1) + " w=00 w=00 w=00 close=ok\n" + "mixseq" +
+         seq +  //
+         "sparse w=00 " + rec(s) + "=00:" + rec(s) + " " + rec(s - 128) + "=04 w6=06 close=ok size=" + size(s + 1) +
+         "\n" +  //
+         "zero w=00 r=00 b=00 w=00 r=00 b=E5 close=ok size=" + size(z + 3) + "\n";
+}
+
+class CpmBdosFile : public CpmBdos, public ::testing::WithParamInterface<unsigned> {};
+
+// More than 16 KB (several extents) and more than 256 KB (more extents than
+// one directory record holds, block numbers above 255).
+TEST_P(CpmBdosFile, MultiExtentRandomAndSequentialAccess) {
+  const unsigned n = GetParam();
+  const std::string out = run("TFILE B:BIG.DAT " + std::to_string(n), 40000);
+  EXPECT_EQ(out, tfileReport(n));
+  expectClean(1);
+
+  // On the disk, as cpmtools reads it: every record where it belongs, the
+  // gap of the sparse write, the zero-filled block.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(cpm.getFile(1, "BIG.DAT", bytes));
+  const unsigned s = (n / 128 + 2) * 128 + 5;
+  const unsigned z = (n + 1000) / 128 * 128;
+  ASSERT_EQ(bytes.size(), size_t(z + 128 + 3) * 128);
+  auto at = [&](unsigned r) { return std::vector<uint8_t>(bytes.begin() + r * 128, bytes.begin() + (r + 1) * 128); };
+  for (unsigned r = 0; r < n; ++r) ASSERT_EQ(at(r), record(r)) << "record " << r;
+  for (unsigned r : {s, z + 2, z + 128 + 2}) EXPECT_EQ(at(r), record(r)) << "record " << r;
+  EXPECT_EQ(at(z), std::vector<uint8_t>(128, 0));
+  EXPECT_EQ(at(z + 1), std::vector<uint8_t>(128, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CpmBdosFile, ::testing::Values(400u, 2100u));
+
+// A file from the host, changed by a CP/M program, back to the host.
+TEST_F(CpmBdos, HostRoundTrip) {
+  std::string text;
+  std::srand(7);
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,\r\n";
+  for (int i = 0; i < 140 * 128; ++i) text += alphabet[size_t(std::rand()) % alphabet.size()];
+  cpm.putFile(1, "IN.TXT", text);
+
+  EXPECT_EQ(run("TXFORM B:IN.TXT B:OUT.TXT", 40000), " open=ok make=ok end=01 close=ok records=140\n");
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(cpm.getFile(1, "OUT.TXT", bytes));
+  std::string expected = text;
+  for (char& c : expected) {
+    if (c >= 'a' && c <= 'z') c = char('a' + (c - 'a' + 13) % 26);
+    if (c >= 'A' && c <= 'Z') c = char('A' + (c - 'A' + 13) % 26);
+  }
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+  expectClean(1);
+}
+
+// ---------------------------------------------------------------- directory
+
+TEST_F(CpmBdos, DirectoryAndDriveFunctions) {
+  const std::string out = run("TDIR");
+  // DPB of the data disk: 36 records a track, 2 KB blocks, DSM 352, 128
+  // entries, AL0 C0, CKS 32, 3 reserved tracks.
+  EXPECT_EQ(out,
+            "drv cur=00 sel=00 cur=01 login=0003 ro=0000 dpb=2400040F0060017F00C00020000300 alv=C0\n"
+            " user=03\n"
+            "B:*.*: D.X\n"
+            "B:*.X: A.X B.X\n"
+            "B:*.*: A.X B.X C.Y LONGNAME.TXT\n"
+            "B:?.?: A.X B.X C.Y\n"
+            "B:A.?: A.X\n"
+            "B:LONG*.T?T: LONGNAME.TXT\n"
+            "B:NONE.X:\n"
+            "?:*.*: 00/A.X 00/B.X 00/C.Y 00/LONGNAME.TXT 03/D.X free=123\n"
+            "ren B:A.X =00\n"
+            "ren B:A.X =FF\n"
+            "B:*.X: E.X B.X\n"
+            "attr =00\n"
+            "B:E.X: E.X/r/s\n"
+            " open=ok t1=80 t2=80 size=01\n"
+            "attr =00\n"
+            "B:E.X: E.X\n"
+            "era =00 again=FF\n"
+            "B:*.*: C.Y LONGNAME.TXT\n"
+            "B:*.*: D.X\n"
+            " user=03 open0=FF open=ok close=ok\n"
+            " reset$=FF reset=00 login=0001 cur=00 dma80=01\n"
+            "resetdrv =00 login=0001 v=0022 f38=0000 f41=0000 f99=0000\n");
+  expectClean(1);
+  EXPECT_EQ(cpm.ls(1), "0:\nc.y\nlongname.txt\n\n3:\nd.x\n");
+}
+
+// ---------------------------------------------------------------- full
+
+TEST_F(CpmBdos, DirectoryFull) {
+  // 128 entries; with one free again, a file gets one extent (128 records)
+  // and no second one.
+  EXPECT_EQ(run("TFULL DIR", 20000), "made=128 era=00 make=ok written=128 code=01 rand=05 close=ok era=00\n");
+  expectClean(1);
+}
+
+TEST_F(CpmBdos, DiskFull) {
+  // 353 blocks of 2 KB, 2 of them the directory: 351 x 16 records.
+  EXPECT_EQ(run("TFULL DISK", 200000),
+            " make=ok written=5616 code=02 close=ok size=15F0 rand=02\n"
+            " era=00 make=ok written=100 code=00 close=ok\n");
+  expectClean(1);
+}
+
+// ---------------------------------------------------------------- errors
+
+struct ErrorCase {
+  const char* what;
+  const char* args;
+  const char* message;  // "Bdos Err On B: ..."
+  const char* key;      // typed after each message
+  int times;            // messages before the program goes on
+  const char* after;    // output after the last message; nullptr: warm boot
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
+
+const ErrorCase kErrors[] = {
+    {"write-protected drive, going on", "RO", "Bdos Err On B: R/O", " ", 4, "\n close=ok\nend\n"},
+    {"write-protected drive, ^C", "RO", "Bdos Err On B: R/O", "\x03", 1, nullptr},
+    {"read-only file, going on", "FRO", "Bdos Err On B: File R/O", " ", 2, "\n era=00\nend\n"},
+    {"read-only file, ^C", "FRO", "Bdos Err On B: File R/O", "\x03", 1, nullptr},
+    {"changed medium makes the drive read-only", "CKS", "Bdos Err On B: R/O", "\x03", 1, nullptr},
+    {"missing drive: any key warm-boots", "SEL", "Bdos Err On F: Select", "x", 1, nullptr},
+    {"bad sector, going on", "BAD", "Bdos Err On B: Bad Sector", " ", 1, "\n r=00\nend\n"},
+    {"bad sector, ^C", "BAD", "Bdos Err On B: Bad Sector", "\x03", 1, nullptr},
+};
+
+class CpmBdosError : public CpmBdos, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(CpmBdosError, ReportsAndWaitsForAKey) {
+  const ErrorCase& c = GetParam();
+  cpm.type(std::string("TERR ") + c.args + "\r");
+  for (int i = 0; i < c.times; ++i) {
+    ASSERT_TRUE(cpm.runUntil(c.message)) << "message " << i + 1 << "\n" << cpm.console();
+    cpm.type(c.key);
+  }
+  ASSERT_TRUE(cpm.runUntilPrompt(6000)) << cpm.console();
+  const std::string text = cpm.console();
+  const size_t last = text.rfind(c.message);
+  ASSERT_NE(last, std::string::npos);
+  const std::string rest = text.substr(last + std::string(c.message).size());
+  if (c.after != nullptr) {
+    EXPECT_EQ(rest.substr(0, rest.find("\nA>")), c.after) << text;
+  } else {
+    EXPECT_EQ(rest.find("end"), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CpmBdosError, ::testing::ValuesIn(kErrors),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                           return std::string(info.param.args) + (info.param.key[0] == 3 ? "_CtrlC" : "_Key");
+                         });
+
+}  // namespace
