@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kPrograms[] = {"TFILE", "TDIR", "TCON", "TERR", "TFULL", "TXFORM"};
+const char* const kPrograms[] = {"TFILE", "TDIR", "TCON", "TERR", "TFULL", "TXFORM", "TSUB"};
 
 std::vector<uint8_t> program(const std::string& name) {
   const std::vector<uint8_t> bytes =
@@ -201,6 +201,19 @@ TEST_P(CpmBdosFile, MultiExtentRandomAndSequentialAccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CpmBdosFile, ::testing::Values(400u, 2100u));
+
+// Close writes the FCB's rc back also when a program made it smaller: the
+// CCP takes batch commands off the end of $$$.SUB this way.
+TEST_F(CpmBdos, CloseWritesAShorterRecordCount) {
+  EXPECT_EQ(run("TSUB 4"),
+            " make=ok close=ok\n"
+            " open=ok rc=04 r=00:0003 close=ok\n"
+            " open=ok rc=03 r=00:0002 close=ok\n"
+            " open=ok rc=02 r=00:0001 close=ok\n"
+            " open=ok rc=01 r=00:0000 close=ok era=00\n"
+            " open=FF\n");
+  expectClean(1);
+}
 
 // A file from the host, changed by a CP/M program, back to the host.
 TEST_F(CpmBdos, HostRoundTrip) {
