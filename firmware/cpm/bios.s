@@ -157,7 +157,12 @@ wboot:  di
         call print
         call conin
         jr 3$
-4$:     ld a,(CDISK)
+4$:     ld hl,#BDOS_KBCHAR
+        ld a,(hl)
+        cp #0x03        ; a ^C the BDOS put aside has done its work:
+        jr nz,5$        ; it is why we are here
+        ld (hl),#0
+5$:     ld a,(CDISK)
         and #0x0E       ; only A: and B: exist
         jr z,gocpm
         xor a
