@@ -1149,34 +1149,22 @@ fcb_setup:
         ld (actdsk),a
         jp select_act
 
-; The entry of the FCB's extent into the FCB (bytes 12-31 and the attribute
-; bits of name and type); rc as the records of the FCB's logical extent.
-; A = directory code, or 0xFF when there is none.
+; The entry of the FCB's extent into the FCB: bytes 1-31, so the FCB then
+; holds the name as found ('?' replaced) with its attribute bits; ex stays
+; the FCB's, rc becomes the records of that logical extent. A = directory
+; code, or 0xFF when there is none.
 open_ext:
         call find_first
         ld a,#0xFF
         ret c
-        push hl
-        push ix
-        pop de
-        ld b,#11
-1$:     inc hl
-        inc de
-        ld a,(de)
-        and #0x7F
-        ld c,a
-        ld a,(hl)
-        and #0x80
-        or c
-        ld (de),a
-        djnz 1$
         ld a,F_EX(ix)
         ld (req_ex),a
-        inc hl                      ; entry + 12
-        inc de                      ; FCB + 12
-        ld bc,#20
+        push ix
+        pop de
+        inc hl
+        inc de
+        ld bc,#31
         ldir
-        pop hl
         ld c,F_EX(ix)               ; the entry's last extent
         ld a,(req_ex)
         ld F_EX(ix),a
@@ -2090,7 +2078,7 @@ cks:        .dw 0
 off:        .dw 0
 dsm16:      .db 0           ; nonzero: 16-bit block pointers
 
-            .ds 128
+            .ds 256
 bdos_stack:
 
 bdos_end:                   ; the build checks it stays below BIOS_BASE
