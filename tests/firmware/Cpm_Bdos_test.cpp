@@ -140,6 +140,28 @@ TEST_F(CpmBdos, ConsoleFunctions) {
   EXPECT_NE(cpm.console().find("E>^C"), std::string::npos) << cpm.console();
 }
 
+// ^S stops console output until the next key; that key is not input, and ^C
+// as that key warm-boots.
+TEST_F(CpmBdos, CtrlSPausesOutput) {
+  auto pauseAndPress = [&](const char* key) {
+    cpm.type("TCON LOOP\r");
+    ASSERT_TRUE(cpm.runUntil("LINE 20\r\n")) << cpm.console();
+    cpm.type("\023");
+    for (int i = 0; i < 20; ++i) cpm.slice();
+    const size_t paused = cpm.board().sent().size();
+    for (int i = 0; i < 200; ++i) cpm.slice();
+    EXPECT_EQ(cpm.board().sent().size(), paused);
+    cpm.type(key);
+    ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  };
+  pauseAndPress("x");
+  EXPECT_NE(cpm.console().find("LINE 150\nDONE\n"), std::string::npos) << cpm.console();
+  pauseAndPress("\003");
+  EXPECT_EQ(cpm.console().find("DONE"), cpm.console().rfind("DONE")) << cpm.console();
+  // The x after the first ^S did not reach the command line.
+  EXPECT_NE(cpm.console().find("DONE\n\nA>TCON LOOP\n"), std::string::npos) << cpm.console();
+}
+
 // A key typed while a program prints is taken aside by the ^S check; it
 // must still be there after the program's warm boot reloaded the BDOS.
 TEST_F(CpmBdos, KeyTypedDuringOutputSurvivesTheWarmBoot) {

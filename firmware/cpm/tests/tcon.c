@@ -1,8 +1,10 @@
 /* TCON: the console functions. Prints a prompt before each input so the
- * test knows when to type. */
+ * test knows when to type. TCON LOOP prints 150 numbered lines instead, for
+ * ^S while output runs. */
 #include "tlib.h"
 
 static unsigned char buf[42];
+static char arg[8];
 
 static void line(unsigned char capacity) {
   unsigned char i;
@@ -17,6 +19,17 @@ static void line(unsigned char capacity) {
 
 void main(void) {
   unsigned char c;
+  word(0, arg);
+  if (arg[0] == 'L') {
+    for (c = 1; c <= 150; ++c) {
+      say("LINE ");
+      dec(c);
+      nl();
+    }
+    say("DONE");
+    nl();
+    return;
+  }
   say("V=");
   hex4(bdos(12, 0));
   nl();
