@@ -236,18 +236,39 @@ hwinit: xor a
         ret
 
 ; ---------------------------------------------------------------- console
+; Keys come from the ring. A program that switched interrupts off still gets
+; them: then CONST and CONIN look at the channel itself.
 const:  ld a,(RXHEAD)
         ld hl,#RXTAIL
         sub (hl)
+        jr nz,1$
+        ld a,i          ; P/V = IFF2
+        ld a,#0
+        ret pe          ; interrupts on: the ring is the truth
+        in0 a,(STAT0)
+        and #0xC0       ; RDRF or OVRN
         ret z
-        ld a,#0xFF
+1$:     ld a,#0xFF
         ret
 
 conin:  ld hl,(RXHEAD)  ; L = head, H = tail
         ld a,l
         cp h
-        jr z,conin
-        ld l,h
+        jr nz,2$
+        ld a,i
+        jp pe,conin     ; interrupts on: the receive interrupt fills the ring
+        in0 a,(STAT0)
+        bit 6,a         ; OVRN
+        jr z,1$
+        ld a,#0x64      ; EFR 0 clears it
+        out0 (CNTLA0),a
+        in0 a,(STAT0)
+1$:     rla             ; RDRF
+        jr nc,conin
+        in0 a,(RDR0)
+        and #0x7F
+        ret
+2$:     ld l,h
         ld h,#RXPAGE
         ld a,(hl)
         and #0x7F
