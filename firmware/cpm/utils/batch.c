@@ -4,11 +4,11 @@
  *
  * name defaults to type .SUB and may carry a drive and user (B:MAKE). In the
  * lines, $1 ... $9 become the parameters (nothing when one is missing) and
- * $$ a single $. Blank lines are left out. The commands go into A:$$$.SUB
- * (user 0), one 128-byte record each (length byte, text), the first command
- * in the last record, as the CCP takes them from the end. Started from a
- * batch, the new commands run before the rest of the running one. At most
- * 128 commands in all. */
+ * $$ a single $. Blank lines and NULs are left out. The commands go into
+ * A:$$$.SUB (user 0), one 128-byte record each (length byte, text), the first
+ * command in the last record, as the CCP takes them from the end. Started
+ * from a batch, the new commands run before the rest of the running one. At
+ * most 128 commands in all. */
 #include "cpm.h"
 
 #define MAXLINES 128
@@ -38,6 +38,15 @@ static int nextChar(void) {
     return -1;
   }
   return DEFDMA[rec++];
+}
+
+/* The next character that counts: NULs (a last record padded with zeros
+   instead of ^Z) are left out. */
+static int nextTextChar(void) {
+  int c;
+  while ((c = nextChar()) == 0) {
+  }
+  return c;
 }
 
 /* Appends c to the line being built; 0 when it is full. */
@@ -94,9 +103,9 @@ void main(void) {
   for (;;) {
     unsigned char* line = lines + 128 * lineCount;
     for (i = 0; i < 128; ++i) line[i] = 0;
-    while ((c = nextChar()) >= 0 && c != '\r' && c != '\n') {
+    while ((c = nextTextChar()) >= 0 && c != '\r' && c != '\n') {
       if (c == '$') {
-        c = nextChar();
+        c = nextTextChar();
         if (c >= '1' && c <= '9') {
           n = (unsigned char)(c - '1');
           for (i = 0; i < paramLen[n]; ++i)
