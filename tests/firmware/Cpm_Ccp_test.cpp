@@ -441,6 +441,28 @@ TEST_F(Ccp, DumpShowsHexAndText) {
                 });
 }
 
+// TYPE and DUMP stop at a key; the key does not reach the next command line.
+TEST_F(Ccp, TypeAndDumpStopAtAKey) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "line " + std::to_string(i) + "\r\n";
+  cpm.putFile(1, "LONG.TXT", text);
+  ASSERT_TRUE(cpm.boot()) << cpm.console();
+  struct Case {
+    const char* line;
+    const char* early;  // seen before the key (as sent, with CR)
+    const char* late;   // never seen: the end of the file
+  };
+  const Case cases[] = {{"TYPE B:LONG.TXT", "line 20\r\n", "line 399"}, {"DUMP B:LONG.TXT", "\n000100 ", "\n0010A0 "}};
+  for (const Case& c : cases) {
+    cpm.type(std::string(c.line) + "\r");
+    ASSERT_TRUE(cpm.runUntil(c.early)) << cpm.console();
+    cpm.type("x");
+    ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+    EXPECT_EQ(cpm.console().find(c.late), std::string::npos) << c.line;
+    EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: LONG     TXT");
+  }
+}
+
 // The program of docs/cpm.md ("Writing programs in C"), built as it says.
 TEST_F(Ccp, TheDocumentedCProgramRuns) {
   cpm.putFile(1, "HELLO.COM", utility("HELLO.COM"));
