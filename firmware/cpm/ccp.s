@@ -267,16 +267,20 @@ ccpret: ld a,(CDISK)
         jp ccp
 
 ; ---------------------------------------------------------------- DIR
+; No name: every name (DIR .COM), and with no type every file.
 dir:    call argfcb
         jp c,wrong
-        ld a,(ufcb+1)           ; no name: every file
+        ld a,(ufcb+1)
         cp #' '
         jr nz,1$
         ld hl,#ufcb+1
-        ld b,#11
-2$:     ld (hl),#'?'
-        inc hl
-        djnz 2$
+        ld b,#8
+        call fillq
+        ld a,(hl)
+        cp #' '
+        jr nz,1$
+        ld b,#3
+        call fillq
 1$:     ld a,(ufcb)             ; the drive letter the lines show
         dec a
         jp p,3$
@@ -338,6 +342,12 @@ dirend: ld a,(dircol)
         jp nz,prompt
 nofile: ld hl,#m_nofile
         jr message
+
+; B '?' from HL on.
+fillq:  ld (hl),#'?'
+        inc hl
+        djnz fillq
+        ret
 
 ; B characters at HL without their attribute bits, each after a blank.
 putname:

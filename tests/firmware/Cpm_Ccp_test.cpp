@@ -55,6 +55,7 @@ TEST_F(Ccp, DirListsFourALineAndLeavesSystemFilesOut) {
                     {"DIR B:*.TXT", "B: X        TXT : Y        TXT : LONGNAME TXT"},
                     {"DIR B:?.*", "B: X        TXT : Y        TXT : Z        COM : A        BAS"},
                     {"DIR B:NOTYPE", "B: NOTYPE      "},
+                    {"DIR B:.TXT", "B: X        TXT : Y        TXT : LONGNAME TXT"},
                     {"DIR B:*.DOC", "NO FILE"},
                     {"INFO B:Y.TXT SYS", "B:Y.TXT is a system file\n"},
                     {"DIR B:*.TXT", "B: X        TXT : LONGNAME TXT"},
