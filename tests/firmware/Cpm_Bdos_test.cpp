@@ -3,11 +3,13 @@
 // functions on the data disk in B: and print what they saw; the images are
 // then checked from the host with cpmtools (file contents, fsck.cpm).
 #include "Cpm_Session.h"
+#include "Test_Machine.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -176,26 +178,40 @@ TEST_F(CpmBdos, KeyTypedDuringOutputSurvivesTheWarmBoot) {
 
 // ---------------------------------------------------------------- files
 
-// TFILE's report for n records (n > 350): sequential, random and mixed
-// access over a file of several extents.
-std::string tfileReport(unsigned n) {
+// TFILE's report for n records (n > 350, not a multiple of 128) on a disk
+// whose directory entries hold `entry` records (128 * (EXM + 1)):
+// sequential, random and mixed access over a file of several extents.
+std::string tfileReport(unsigned n, unsigned entry) {
   auto rec = [](unsigned r) { return hex(r, 4); };
   auto size = [](unsigned r) { return "00" + hex(r, 4); };
   const unsigned m = n - 50;
-  const unsigned s = (n / 128 + 2) * 128 + 5;
-  const unsigned z = (n + 1000) / 128 * 128 + 128;
+  const unsigned s = (n / entry + 2) * entry + 5;
+  const unsigned z = (n / entry + 5) * entry;
   const std::string seq = " open=ok good=" + std::to_string(n) + " end=01 next=" + size(n) + "\n";
   return " make=ok written=" + std::to_string(n) + " last=00 close=ok size=" + size(n) + "\n" +  //
          "seq" + seq +
          // records 0, 127, 128 and the last one read; one past the end of the
          // last extent is unwritten (1), an extent never written (4), r2 set (6)
          "rand 0000=00:0000 007F=00:007F 0080=00:0080 " + rec(n - 1) + "=00:" + rec(n - 1) + " " + rec(n) + "=01 " +
-         rec(n + 256) + "=04 0000=06\n" +  //
+         rec(n + 1024) + "=04 0000=06\n" +  //
          "mix " + rec(m) + "=00:" + rec(m) + " " + rec(m) + " " + rec(m + 1) + " w=00 w=00 w=00 close=ok\n" + "mixseq" +
          seq +  //
-         "sparse w=00 " + rec(s) + "=00:" + rec(s) + " " + rec(s - 128) + "=04 w6=06 close=ok size=" + size(s + 1) +
+         "sparse w=00 " + rec(s) + "=00:" + rec(s) + " " + rec(s - entry) + "=04 w6=06 close=ok size=" + size(s + 1) +
          "\n" +  //
          "zero w=00 r=00 b=00 w=00 r=00 b=E5 close=ok size=" + size(z + 3) + "\n";
+}
+
+// BIG.DAT as TFILE left it, read from the host: every record where it
+// belongs, the sparse record, the zero-filled block.
+void expectTfileContents(const std::vector<uint8_t>& bytes, unsigned n, unsigned entry) {
+  const unsigned s = (n / entry + 2) * entry + 5;
+  const unsigned z = (n / entry + 4) * entry;
+  ASSERT_EQ(bytes.size(), size_t(z + entry + 3) * 128);
+  auto at = [&](unsigned r) { return std::vector<uint8_t>(bytes.begin() + r * 128, bytes.begin() + (r + 1) * 128); };
+  for (unsigned r = 0; r < n; ++r) ASSERT_EQ(at(r), record(r)) << "record " << r;
+  for (unsigned r : {s, z + 2, z + entry + 2}) EXPECT_EQ(at(r), record(r)) << "record " << r;
+  EXPECT_EQ(at(z), std::vector<uint8_t>(128, 0));
+  EXPECT_EQ(at(z + 1), std::vector<uint8_t>(128, 0));
 }
 
 class CpmBdosFile : public CpmBdos, public ::testing::WithParamInterface<unsigned> {};
@@ -205,21 +221,11 @@ class CpmBdosFile : public CpmBdos, public ::testing::WithParamInterface<unsigne
 TEST_P(CpmBdosFile, MultiExtentRandomAndSequentialAccess) {
   const unsigned n = GetParam();
   const std::string out = run("TFILE B:BIG.DAT " + std::to_string(n), 40000);
-  EXPECT_EQ(out, tfileReport(n));
+  EXPECT_EQ(out, tfileReport(n, 128));
   expectClean(1);
-
-  // On the disk, as cpmtools reads it: every record where it belongs, the
-  // gap of the sparse write, the zero-filled block.
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(cpm.getFile(1, "BIG.DAT", bytes));
-  const unsigned s = (n / 128 + 2) * 128 + 5;
-  const unsigned z = (n + 1000) / 128 * 128;
-  ASSERT_EQ(bytes.size(), size_t(z + 128 + 3) * 128);
-  auto at = [&](unsigned r) { return std::vector<uint8_t>(bytes.begin() + r * 128, bytes.begin() + (r + 1) * 128); };
-  for (unsigned r = 0; r < n; ++r) ASSERT_EQ(at(r), record(r)) << "record " << r;
-  for (unsigned r : {s, z + 2, z + 128 + 2}) EXPECT_EQ(at(r), record(r)) << "record " << r;
-  EXPECT_EQ(at(z), std::vector<uint8_t>(128, 0));
-  EXPECT_EQ(at(z + 1), std::vector<uint8_t>(128, 0));
+  expectTfileContents(bytes, n, 128);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CpmBdosFile, ::testing::Values(400u, 2100u));
@@ -359,5 +365,221 @@ INSTANTIATE_TEST_SUITE_P(Cases, CpmBdosError, ::testing::ValuesIn(kErrors),
                          [](const ::testing::TestParamInfo<ErrorCase>& info) {
                            return std::string(info.param.args) + (info.param.key[0] == 3 ? "_CtrlC" : "_Key");
                          });
+
+// ---------------------------------------------------------------- other geometries
+// The BDOS must take every size from the DPB. Here it runs on the bare
+// processor with the BIOS played by the test: a jump table of addresses the
+// test catches, one drive A: whose records live in a vector, with the DPB
+// and sector translation of the geometry under test. The image is checked
+// with cpmtools afterwards, under a diskdef of the same geometry.
+
+struct TGeometry {
+  const char* name;
+  uint16_t spt;
+  uint8_t bsh;
+  uint16_t dsm, drm;
+  uint8_t al0;
+  uint16_t cks, off;
+  int skew;  // cpmtools' skew factor, 0 for none
+  unsigned exm() const { return (dsm < 256 ? 1u << (bsh - 3) : 1u << (bsh - 4)) - 1; }
+  unsigned entryRecords() const { return 128 * (exm() + 1); }
+  unsigned tracks() const { return off + ((unsigned(dsm + 1) << bsh) + spt - 1) / spt; }
+};
+
+void PrintTo(const TGeometry& g, std::ostream* os) { *os << g.name; }
+
+class TBdosBench {
+ public:
+  static constexpr uint16_t kBios = 0xEC00, kDph = 0xF000, kDpb = 0xF010, kDirbuf = 0xF100, kCsv = 0xF200,
+                            kAlv = 0xF400, kXlt = 0xF800;
+
+  explicit TBdosBench(const TGeometry& g) : g_(g) {
+    disk_.assign(size_t(g.tracks()) * g.spt * 128, 0xE5);
+    if (g.skew != 0) {
+      // The translation cpmtools makes of a skew factor.
+      std::vector<int> t(g.spt);
+      for (int i = 0, j = 0; i < g.spt; ++i, j = (j + g.skew) % g.spt) {
+        for (;;) {
+          int k = 0;
+          while (k < i && t[k] != j) ++k;
+          if (k < i)
+            j = (j + 1) % g.spt;
+          else
+            break;
+        }
+        t[i] = j;
+      }
+      xlt_ = t;
+    }
+    const auto bdosImage =
+        TCpmSession::readHostFile(std::filesystem::path(TESS_CPM_BIOS_BIN).parent_path() / "bdos.bin");
+    if (bdosImage.size() != 0x1400) throw std::runtime_error("no bdos.bin beside bios.bin");
+    bdos_ = bdosImage;
+  }
+
+  // Starts program at 0x0100 with the command tail, as after a warm boot
+  // (the BDOS loaded again), and runs it until it warm-boots or wants a key
+  // when there is none. The console output without CRs.
+  std::string run(const std::vector<uint8_t>& program, const std::string& tail, uint64_t maxSteps = 400000000) {
+    TTestMachine& m = *machine_;
+    m.load(0xD800, bdos_);
+    m.load(0x0000, {0xC3, uint8_t(kBios + 3), uint8_t((kBios + 3) >> 8), 0x00, 0x00, 0xC3, 0x06, 0xD8});
+    m.memory.writeByte(BDOS_KBCHAR, 0);
+    m.memory.writeByte(0x80, uint8_t(tail.size() + 1));
+    m.memory.writeByte(0x81, ' ');
+    for (size_t i = 0; i < tail.size(); ++i) m.memory.writeByte(uint32_t(0x82 + i), uint8_t(tail[i]));
+    m.load(0x0100, program);
+    writeParameters();
+    m.cpu.SP = 0xCBFE;
+    m.memory.writeByte(0xCBFE, 0);
+    m.memory.writeByte(0xCBFF, 0);
+    m.cpu.PC = 0x0100;
+    std::string out;
+    for (uint64_t steps = 0; steps < maxSteps;) {
+      const uint16_t pc = m.cpu.PC;
+      if (pc >= kBios && pc < kBios + 17 * 3) {
+        if (!bios((pc - kBios) / 3, out)) return out;
+        continue;
+      }
+      m.cpu.step(1);
+      ++steps;
+    }
+    return out + "(steps ran out)";
+  }
+
+  // The image as a file with a diskdefs entry "bench" beside it, for cpmtools.
+  void save(const std::filesystem::path& dir) const {
+    TCpmSession::writeHostFile(dir / "bench.img", disk_);
+    std::ofstream defs(dir / "diskdefs");
+    defs << "diskdef bench\n  seclen 128\n  tracks " << g_.tracks() << "\n  sectrk " << g_.spt << "\n  blocksize "
+         << (128u << g_.bsh) << "\n  maxdir " << g_.drm + 1 << "\n  skew " << g_.skew << "\n  boottrk " << g_.off
+         << "\n  os 2.2\nend\n";
+  }
+
+  unsigned writes(int type) const { return writes_[type]; }
+
+ private:
+  static constexpr uint16_t BDOS_KBCHAR = 0xFF02;
+
+  void poke16(uint16_t a, uint16_t v) {
+    machine_->memory.writeByte(a, uint8_t(v));
+    machine_->memory.writeByte(a + 1u, uint8_t(v >> 8));
+  }
+  uint16_t peek16(uint16_t a) const { return uint16_t(machine_->peek(a) | machine_->peek(a + 1u) << 8); }
+
+  void writeParameters() {
+    const uint16_t dph[8] = {uint16_t(xlt_.empty() ? 0 : kXlt), 0, 0, 0, kDirbuf, kDpb, kCsv, kAlv};
+    for (int i = 0; i < 8; ++i) poke16(uint16_t(kDph + 2 * i), dph[i]);
+    const uint8_t blm = uint8_t((1u << g_.bsh) - 1);
+    machine_->load(kDpb, {uint8_t(g_.spt), uint8_t(g_.spt >> 8), g_.bsh, blm, uint8_t(g_.exm()), uint8_t(g_.dsm),
+                          uint8_t(g_.dsm >> 8), uint8_t(g_.drm), uint8_t(g_.drm >> 8), g_.al0, 0, uint8_t(g_.cks),
+                          uint8_t(g_.cks >> 8), uint8_t(g_.off), uint8_t(g_.off >> 8)});
+    for (size_t i = 0; i < xlt_.size(); ++i) machine_->memory.writeByte(uint32_t(kXlt + i), uint8_t(xlt_[i]));
+  }
+
+  // BIOS entry n; false when the run is over.
+  bool bios(unsigned n, std::string& out) {
+    TZ180Cpu& cpu = machine_->cpu;
+    auto setA = [&](uint8_t v) { cpu.AF.b.h = v; };
+    switch (n) {
+      case 0:
+      case 1: return false;
+      case 2: setA(0); break;
+      case 3: out += "(waiting for a key)"; return false;
+      case 4:
+        if (cpu.BC.b.l != '\r') out += char(cpu.BC.b.l);
+        break;
+      case 7: setA(0x1A); break;
+      case 9: cpu.HL.w = cpu.BC.b.l == 0 ? kDph : 0; break;
+      case 10: track_ = cpu.BC.w; break;
+      case 11: sector_ = cpu.BC.w; break;
+      case 12: dma_ = cpu.BC.w; break;
+      case 13:
+      case 14: {
+        const size_t at = (size_t(track_) * g_.spt + sector_) * 128;
+        if (sector_ >= g_.spt || at + 128 > disk_.size()) {
+          setA(1);
+          break;
+        }
+        for (size_t i = 0; i < 128; ++i) {
+          if (n == 13)
+            machine_->memory.writeByte(uint32_t(dma_ + i), disk_[at + i]);
+          else
+            disk_[at + i] = machine_->peek(uint32_t(dma_ + i));
+        }
+        if (n == 14) ++writes_[cpu.BC.b.l & 3];
+        setA(0);
+        break;
+      }
+      case 15: setA(0xFF); break;
+      case 16: cpu.HL.w = cpu.DE.w != 0 ? machine_->peek(uint32_t(cpu.DE.w + cpu.BC.w)) : cpu.BC.w; break;
+      default:  // LIST, PUNCH, HOME
+        break;
+    }
+    cpu.PC = peek16(cpu.SP);
+    cpu.SP = uint16_t(cpu.SP + 2);
+    return true;
+  }
+
+  TGeometry g_;
+  std::unique_ptr<TTestMachine> machine_ = std::make_unique<TTestMachine>();
+  std::vector<uint8_t> disk_, bdos_;
+  std::vector<int> xlt_;
+  uint16_t track_ = 0, sector_ = 0, dma_ = 0x80;
+  unsigned writes_[4] = {};
+};
+
+const TGeometry kGeometries[] = {
+    // 8" single density: 26 records a track with skew 6, 1 KB blocks, 8-bit pointers
+    {"Sssd8Inch1K", 26, 3, 242, 63, 0xC0, 16, 2, 6},
+    // 2 KB blocks and DSM < 256: two logical extents an entry (EXM 1)
+    {"Blocks2KByte8Bit", 32, 4, 199, 127, 0xC0, 32, 1, 0},
+    // 4 KB blocks, DSM >= 256: EXM 1 with 16-bit pointers
+    {"Blocks4KByte16Bit", 64, 5, 299, 255, 0xC0, 64, 2, 0},
+    // 16 KB blocks: eight logical extents an entry; a fixed disk (CKS 0)
+    {"Blocks16KByteFixed", 128, 7, 259, 511, 0x80, 0, 1, 0},
+};
+
+class CpmBdosGeometry : public ::testing::TestWithParam<TGeometry> {};
+
+TEST_P(CpmBdosGeometry, FilesOnTheDiskTheDpbDescribes) {
+  const TGeometry& g = GetParam();
+  TBdosBench bench(g);
+  for (unsigned n : {400u, 1100u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(bench.run(program("TFILE"), "A:BIG" + std::to_string(n) + ".DAT " + std::to_string(n)),
+              tfileReport(n, g.entryRecords()));
+  }
+  EXPECT_GT(bench.writes(1), 0u) << "directory records written with C = 1";
+  EXPECT_GT(bench.writes(2), 0u) << "first records of new blocks written with C = 2";
+
+  TCpmSession host;  // for its directory and shell
+  bench.save(host.dir());
+  std::string report;
+  EXPECT_EQ(host.shell("fsck.cpm -f bench -n bench.img", &report), 0) << report;
+  EXPECT_EQ(report.find("Error"), std::string::npos) << report;
+  for (unsigned n : {400u, 1100u}) {
+    std::filesystem::remove(host.dir() / "get.tmp");
+    ASSERT_EQ(host.shell("cpmcp -f bench bench.img '0:BIG" + std::to_string(n) + ".DAT' get.tmp", &report), 0)
+        << report;
+    expectTfileContents(TCpmSession::readHostFile(host.dir() / "get.tmp"), n, g.entryRecords());
+  }
+}
+
+// All directory entries used, then one extent more than one entry holds.
+TEST_P(CpmBdosGeometry, DirectoryFull) {
+  const TGeometry& g = GetParam();
+  TBdosBench bench(g);
+  EXPECT_EQ(bench.run(program("TFULL"), "DIR A"), "made=" + std::to_string(g.drm + 1) +
+                                                      " era=00 make=ok written=" + std::to_string(g.entryRecords()) +
+                                                      " code=01 rand=05 close=ok era=00\n");
+  TCpmSession host;
+  bench.save(host.dir());
+  std::string report;
+  EXPECT_EQ(host.shell("fsck.cpm -f bench -n bench.img", &report), 0) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, CpmBdosGeometry, ::testing::ValuesIn(kGeometries),
+                         [](const ::testing::TestParamInfo<TGeometry>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 /* TFILE d:NAME.TYP N: a file of N records written sequentially over as many
  * extents as it takes, read back, then random access around it. Prints one
- * line per step for the tests to compare. */
+ * line per step for the tests to compare. Records that start a directory
+ * entry are multiples of 128 * (EXM + 1), EXM from the drive's DPB. */
 #include "tlib.h"
 
 static fcb_t f;
@@ -60,13 +61,15 @@ static void size(void) {
 }
 
 void main(void) {
-  unsigned int n, i, written = 0;
+  unsigned int n, i, entry, written = 0;
   unsigned char code = 0;
   word(0, arg);
   fcbname(&f, arg);
   word(1, arg);
   n = number(arg);
   bdos(26, (unsigned int)rec);
+  if (f.dr) bdos(14, f.dr - 1);
+  entry = 128 * (((const unsigned char *)bdos(31, 0))[4] + 1);
 
   bdos(19, (unsigned int)&f);
   showdir("make", BD(22, &f));
@@ -92,7 +95,7 @@ void main(void) {
   rread(128, 0);
   rread(n - 1, 0);
   rread(n, 0);
-  rread(n + 256, 0);
+  rread(n + 1024, 0);
   rread(0, 1);
   nl();
 
@@ -117,13 +120,13 @@ void main(void) {
   say("mixseq");
   verify(n);
 
-  /* Past the end: record 5 of an extent after one never written. The
+  /* Past the end: record 5 of an entry after one never written. The
    * directory knows the new size once the extent is closed. */
   say("sparse");
-  i = (n / 128 + 2) * 128 + 5;
+  i = (n / entry + 2) * entry + 5;
   show("w", rwrite(i, i, 34));
   rread(i, 0);
-  rread(i - 128, 0);
+  rread(i - entry, 0);
   fill(rec, 5);
   setrec(&f, 5, 1);
   show("w6", BD(34, &f));
@@ -133,13 +136,13 @@ void main(void) {
 
   /* Write random with zero fill: the records of the new block before the
    * one written read as zeros; without it they keep what the disk held. */
-  i = (n + 1000) / 128 * 128;
+  i = (n / entry + 4) * entry;
   say("zero");
   show("w", rwrite(i + 2, i + 2, 40));
   setrec(&f, i + 1, 0);
   show("r", BD(33, &f));
   show("b", rec[0] | rec[77]);
-  i += 128;
+  i += entry;
   show("w", rwrite(i + 2, i + 2, 34));
   setrec(&f, i + 1, 0);
   show("r", BD(33, &f));
