@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -39,6 +40,41 @@ TEST(CpmBoot, KeysTypedAfterBReachTheCommandLine) {
   EXPECT_NE(cpm.console().find("A>FOO\nFOO?"), std::string::npos) << cpm.console();
   ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
   EXPECT_NE(cpm.console().find("A>BAR\nBAR?"), std::string::npos) << cpm.console();
+}
+
+// A system disk whose system tracks cannot be read: the boot sector says so
+// and goes back to the monitor.
+TEST(CpmBoot, AnUnreadableSystemGoesBackToTheMonitor) {
+  TCpmSession cpm;
+  std::filesystem::resize_file(cpm.image(0), 4096);  // the boot sector and 7 more
+  EXPECT_FALSE(cpm.boot("", 1500));
+  const std::string text = cpm.console();
+  EXPECT_NE(text.find("Loading CP/M...\nCP/M boot: read error, status 10\n"), std::string::npos) << text;
+  EXPECT_EQ(cpm.board().sent().substr(cpm.board().sent().size() - std::string(TBoardSession::prompt).size()),
+            TBoardSession::prompt);
+}
+
+// A warm boot that cannot read the system (drive A:'s image gone) says so
+// and tries again after a key, instead of starting a half-loaded CCP.
+TEST(CpmBoot, AWarmBootRetriesUntilTheSystemDiskIsBack) {
+  TCpmSession cpm;
+  ASSERT_TRUE(cpm.boot());
+  const std::filesystem::path aside = cpm.dir() / "aside.img";
+  std::filesystem::rename(cpm.image(0), aside);
+  // ^C at the prompt warm-boots (also when the BDOS reported the missing
+  // disk first and waits for a key).
+  bool asked = false;
+  for (int i = 0; i < 3 && !asked; ++i) {
+    cpm.type("\x03");
+    asked = cpm.runUntil("Warm boot: cannot read the system from drive A:, any key retries", 600);
+  }
+  ASSERT_TRUE(asked) << cpm.console();
+  cpm.type(" ");
+  ASSERT_TRUE(cpm.runUntil("any key retries", 1500)) << "still gone: asks again";
+  std::filesystem::rename(aside, cpm.image(0));
+  cpm.type(" ");
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_EQ(cpm.command("NOSUCH"), "NOSUCH\nNOSUCH?") << cpm.console();
 }
 
 // The BIOS's disk parameter block (the bytes at the symbol dpb of bios.bin)
