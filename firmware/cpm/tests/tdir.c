@@ -6,7 +6,7 @@
 static fcb_t f, g;
 static unsigned char dma[128];
 
-static void mk(const char *spec) {
+static void mk(const char* spec) {
   fcbname(&f, spec);
   BD(19, &f);
   BD(22, &f);
@@ -15,7 +15,7 @@ static void mk(const char *spec) {
   BD(16, &f);
 }
 
-static void name(const unsigned char *e) {
+static void name(const unsigned char* e) {
   unsigned char i;
   for (i = 1; i < 12; ++i) {
     if (i == 9) putch('.');
@@ -27,13 +27,13 @@ static void name(const unsigned char *e) {
 
 /* Search first/next: the names found, each with its user for a '?' drive
  * byte (then free entries are only counted). */
-static void list(const char *spec) {
+static void list(const char* spec) {
   unsigned char c, free = 0;
   fcbname(&g, spec);
   say(spec);
   putch(':');
   for (c = BD(17, &g); c != 0xFF; c = BD(18, &g)) {
-    const unsigned char *e = dma + 32 * c;
+    const unsigned char* e = dma + 32 * c;
     if (c > 3) {
       say(" BAD");
       break;
@@ -56,12 +56,12 @@ static void list(const char *spec) {
   nl();
 }
 
-static void rename(const char *from, const char *to) {
+static void rename(const char* from, const char* to) {
   fcbname(&g, from);
   fcbname(&f, to);
   {
     unsigned char i;
-    for (i = 0; i < 16; ++i) ((unsigned char *)&g)[16 + i] = ((unsigned char *)&f)[i];
+    for (i = 0; i < 16; ++i) ((unsigned char*)&g)[16 + i] = ((unsigned char*)&f)[i];
   }
   say("ren ");
   say(from);
@@ -69,7 +69,7 @@ static void rename(const char *from, const char *to) {
   nl();
 }
 
-static void attrib(const char *spec, unsigned char ro, unsigned char sys) {
+static void attrib(const char* spec, unsigned char ro, unsigned char sys) {
   fcbname(&g, spec);
   if (ro) g.name[8] |= 0x80;
   if (sys) g.name[9] |= 0x80;
@@ -80,7 +80,7 @@ static void attrib(const char *spec, unsigned char ro, unsigned char sys) {
 
 void main(void) {
   unsigned char i;
-  const unsigned char *dpb;
+  const unsigned char* dpb;
   bdos(26, (unsigned int)dma);
 
   say("drv");
@@ -92,10 +92,10 @@ void main(void) {
   say(" ro=");
   hex4(bdos(29, 0));
   say(" dpb=");
-  dpb = (const unsigned char *)bdos(31, 0);
+  dpb = (const unsigned char*)bdos(31, 0);
   for (i = 0; i < 15; ++i) hex2(dpb[i]);
   say(" alv=");
-  hex2(*(const unsigned char *)bdos(27, 0));
+  hex2(*(const unsigned char*)bdos(27, 0));
   nl();
 
   mk("B:A.X");
@@ -161,7 +161,7 @@ void main(void) {
   show("cur", BD(25, 0));
   fcbname(&f, "TDIR.COM");
   i = BD(17, &f);
-  show("dma80", i < 4 && ((unsigned char *)0x80)[32 * i + 1] == 'T');
+  show("dma80", i < 4 && ((unsigned char*)0x80)[32 * i + 1] == 'T');
   nl();
 
   bdos(26, (unsigned int)dma);

@@ -19,6 +19,7 @@ void bios(unsigned char n, unsigned int bc, unsigned int de) __sdcccall(0) __nak
   (void)n;
   (void)bc;
   (void)de;
+  // clang-format off
   __asm
     ld hl,#2
     add hl,sp
@@ -55,6 +56,7 @@ void bios(unsigned char n, unsigned int bc, unsigned int de) __sdcccall(0) __nak
     pop ix
     ret
   __endasm;
+  // clang-format on
 }
 
 #define SELDSK 9
@@ -68,8 +70,8 @@ void bios(unsigned char n, unsigned int bc, unsigned int de) __sdcccall(0) __nak
 static unsigned char dirrec0(unsigned char write) {
   const unsigned char *dph, *dpb;
   bios(SELDSK, 1, 1);
-  dph = (const unsigned char *)res_hl;
-  dpb = *(const unsigned char **)(dph + 10);
+  dph = (const unsigned char*)res_hl;
+  dpb = *(const unsigned char**)(dph + 10);
   bios(SETTRK, dpb[13] | (dpb[14] << 8), 0);
   bios(SETSEC, 0, 0);
   bios(SETDMA, (unsigned int)dma, 0);
@@ -80,7 +82,7 @@ static unsigned char dirrec0(unsigned char write) {
   return res_a;
 }
 
-static void mk(const char *spec) {
+static void mk(const char* spec) {
   fcbname(&f, spec);
   BD(19, &f);
   showdir("make", BD(22, &f));

@@ -69,7 +69,7 @@ void main(void) {
   n = number(arg);
   bdos(26, (unsigned int)rec);
   if (f.dr) bdos(14, f.dr - 1);
-  entry = 128 * (((const unsigned char *)bdos(31, 0))[4] + 1);
+  entry = 128 * (((const unsigned char*)bdos(31, 0))[4] + 1);
 
   bdos(19, (unsigned int)&f);
   showdir("make", BD(22, &f));

@@ -3,6 +3,7 @@
 unsigned int bdos(unsigned char fn, unsigned int de) __sdcccall(0) __naked {
   (void)fn;
   (void)de;
+  // clang-format off
   __asm
     ld hl,#2
     add hl,sp
@@ -18,11 +19,12 @@ unsigned int bdos(unsigned char fn, unsigned int de) __sdcccall(0) __naked {
     pop ix
     ret
   __endasm;
+  // clang-format on
 }
 
 void putch(char c) { bdos(2, (unsigned char)c); }
 
-void say(const char *s) {
+void say(const char* s) {
   while (*s) putch(*s++);
 }
 
@@ -49,14 +51,14 @@ void dec(unsigned int v) {
   while (n) putch(t[--n]);
 }
 
-void show(const char *label, unsigned char v) {
+void show(const char* label, unsigned char v) {
   putch(' ');
   say(label);
   putch('=');
   hex2(v);
 }
 
-void showdir(const char *label, unsigned char v) {
+void showdir(const char* label, unsigned char v) {
   if (v > 3) {
     show(label, v);
     return;
@@ -66,8 +68,8 @@ void showdir(const char *label, unsigned char v) {
   say("=ok");
 }
 
-void fcbname(fcb_t *f, const char *spec) {
-  unsigned char *p = (unsigned char *)f;
+void fcbname(fcb_t* f, const char* spec) {
+  unsigned char* p = (unsigned char*)f;
   unsigned char i;
   for (i = 0; i < 36; ++i) p[i] = 0;
   for (i = 0; i < 11; ++i) f->name[i] = ' ';
@@ -93,22 +95,22 @@ void fcbname(fcb_t *f, const char *spec) {
   }
 }
 
-void setrec(fcb_t *f, unsigned int rec, unsigned char r2) {
+void setrec(fcb_t* f, unsigned int rec, unsigned char r2) {
   f->r0 = rec & 0xFF;
   f->r1 = rec >> 8;
   f->r2 = r2;
 }
 
-unsigned int getrec(fcb_t *f) { return f->r0 | (f->r1 << 8); }
+unsigned int getrec(fcb_t* f) { return f->r0 | (f->r1 << 8); }
 
-void fill(unsigned char *p, unsigned int rec) {
+void fill(unsigned char* p, unsigned int rec) {
   unsigned char i;
   p[0] = rec & 0xFF;
   p[1] = rec >> 8;
   for (i = 2; i < 128; ++i) p[i] = (unsigned char)(rec * 3 + i);
 }
 
-unsigned int filled(const unsigned char *p) {
+unsigned int filled(const unsigned char* p) {
   unsigned int rec = p[0] | (p[1] << 8);
   unsigned char i;
   for (i = 2; i < 128; ++i)
@@ -116,9 +118,9 @@ unsigned int filled(const unsigned char *p) {
   return rec;
 }
 
-void word(unsigned char n, char *out) {
-  const char *t = (const char *)0x81;
-  unsigned char left = *(const unsigned char *)0x80;
+void word(unsigned char n, char* out) {
+  const char* t = (const char*)0x81;
+  unsigned char left = *(const unsigned char*)0x80;
   for (;;) {
     while (left && *t == ' ') {
       ++t;
@@ -141,7 +143,7 @@ void word(unsigned char n, char *out) {
   *out = 0;
 }
 
-unsigned int number(const char *s) {
+unsigned int number(const char* s) {
   unsigned int v = 0;
   while (*s >= '0' && *s <= '9') v = v * 10 + (*s++ - '0');
   return v;

@@ -16,30 +16,30 @@ unsigned int bdos(unsigned char fn, unsigned int de) __sdcccall(0);
 #define BD(fn, de) ((unsigned char)bdos((fn), (unsigned int)(de)))
 
 void putch(char c);
-void say(const char *s);
+void say(const char* s);
 void nl(void);
 void hex2(unsigned char v);
 void hex4(unsigned int v);
 void dec(unsigned int v);
 /* Prints " label=XX". */
-void show(const char *label, unsigned char v);
+void show(const char* label, unsigned char v);
 /* A directory code: " label=ok" for 0-3, else as show. */
-void showdir(const char *label, unsigned char v);
+void showdir(const char* label, unsigned char v);
 
 /* An FCB for "[d:]NAME.TYP" ('*' fills with '?'), all other bytes zero. */
-void fcbname(fcb_t *f, const char *spec);
+void fcbname(fcb_t* f, const char* spec);
 /* Sets r0-r2. */
-void setrec(fcb_t *f, unsigned int rec, unsigned char r2);
-unsigned int getrec(fcb_t *f);
+void setrec(fcb_t* f, unsigned int rec, unsigned char r2);
+unsigned int getrec(fcb_t* f);
 
 /* The contents the tests give record rec of a file: its number in the
  * first two bytes, then bytes that depend on it. */
-void fill(unsigned char *p, unsigned int rec);
+void fill(unsigned char* p, unsigned int rec);
 /* The record number a filled record carries, or 0xFFFF when it is not one. */
-unsigned int filled(const unsigned char *p);
+unsigned int filled(const unsigned char* p);
 
 /* The command tail's words: copies word n (0 = first) to out, "" if none. */
-void word(unsigned char n, char *out);
-unsigned int number(const char *s);
+void word(unsigned char n, char* out);
+unsigned int number(const char* s);
 
 #endif
