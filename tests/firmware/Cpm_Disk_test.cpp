@@ -93,6 +93,23 @@ TEST(CpmDisk, FilesFromTheHostAreReadable) {
   EXPECT_EQ(cpm.command("TYPE B:HOST.TXT", 6000), "TYPE B:HOST.TXT\n" + plain);
 }
 
+// The worked example of docs/cpm.md, as the build assembled it from the
+// text: onto the data disk with cpmcp, run from B:, its file typed and
+// copied back with cpmcp -t.
+TEST(CpmDisk, TheWorkedExampleOfTheDocsRunsAsShown) {
+  TCpmSession cpm;
+  cpm.putFile(1, "HELLO.COM", TCpmSession::readHostFile(TESS_CPM_DOC_EXAMPLE));
+  ASSERT_TRUE(cpm.boot());
+  EXPECT_EQ(cpm.command("B:"), "B:");
+  EXPECT_EQ(cpm.prompt(), "B>");
+  EXPECT_EQ(cpm.command("HELLO"), "HELLO\nHELLO.TXT written.\n");
+  EXPECT_EQ(cpm.command("TYPE HELLO.TXT"), "TYPE HELLO.TXT\nHello from CP/M on the Tessaline board.\n");
+  std::string out;
+  ASSERT_EQ(cpm.shell("cpmcp -f tessaline -t b.img 0:HELLO.TXT hello.txt", &out), 0) << out;
+  const TBytes text = TCpmSession::readHostFile(cpm.dir() / "hello.txt");
+  EXPECT_EQ(std::string(text.begin(), text.end()), "Hello from CP/M on the Tessaline board.\n");
+}
+
 // The data disk's image file deleted while CP/M runs: the BDOS reports the
 // BIOS's error instead of waiting, and ^C goes back to the prompt.
 TEST(CpmDisk, AVanishedDiskIsReported) {
