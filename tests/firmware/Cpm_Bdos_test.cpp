@@ -380,7 +380,8 @@ struct TGeometry {
   uint16_t dsm, drm;
   uint8_t al0;
   uint16_t cks, off;
-  int skew;  // cpmtools' skew factor, 0 for none
+  int skew;             // cpmtools' skew factor, 0 for none
+  unsigned bigRecords;  // the larger of the two TFILE files
   unsigned exm() const { return (dsm < 256 ? 1u << (bsh - 3) : 1u << (bsh - 4)) - 1; }
   unsigned entryRecords() const { return 128 * (exm() + 1); }
   unsigned tracks() const { return off + ((unsigned(dsm + 1) << bsh) + spt - 1) / spt; }
@@ -531,13 +532,14 @@ class TBdosBench {
 
 const TGeometry kGeometries[] = {
     // 8" single density: 26 records a track with skew 6, 1 KB blocks, 8-bit pointers
-    {"Sssd8Inch1K", 26, 3, 242, 63, 0xC0, 16, 2, 6},
+    {"Sssd8Inch1K", 26, 3, 242, 63, 0xC0, 16, 2, 6, 1100},
     // 2 KB blocks and DSM < 256: two logical extents an entry (EXM 1)
-    {"Blocks2KByte8Bit", 32, 4, 199, 127, 0xC0, 32, 1, 0},
-    // 4 KB blocks, DSM >= 256: EXM 1 with 16-bit pointers
-    {"Blocks4KByte16Bit", 64, 5, 299, 255, 0xC0, 64, 2, 0},
+    {"Blocks2KByte8Bit", 32, 4, 199, 127, 0xC0, 32, 1, 0, 2100},
+    // 4 KB blocks, DSM >= 256: EXM 1 with 16-bit pointers; a file of more
+    // than 32 logical extents (s2 = 1)
+    {"Blocks4KByte16Bit", 64, 5, 299, 255, 0xC0, 64, 2, 0, 5000},
     // 16 KB blocks: eight logical extents an entry; a fixed disk (CKS 0)
-    {"Blocks16KByteFixed", 128, 7, 259, 511, 0x80, 0, 1, 0},
+    {"Blocks16KByteFixed", 128, 7, 259, 511, 0x80, 0, 1, 0, 9000},
 };
 
 class CpmBdosGeometry : public ::testing::TestWithParam<TGeometry> {};
@@ -545,7 +547,7 @@ class CpmBdosGeometry : public ::testing::TestWithParam<TGeometry> {};
 TEST_P(CpmBdosGeometry, FilesOnTheDiskTheDpbDescribes) {
   const TGeometry& g = GetParam();
   TBdosBench bench(g);
-  for (unsigned n : {400u, 1100u}) {
+  for (unsigned n : {400u, g.bigRecords}) {
     SCOPED_TRACE(n);
     EXPECT_EQ(bench.run(program("TFILE"), "A:BIG" + std::to_string(n) + ".DAT " + std::to_string(n)),
               tfileReport(n, g.entryRecords()));
@@ -558,7 +560,7 @@ TEST_P(CpmBdosGeometry, FilesOnTheDiskTheDpbDescribes) {
   std::string report;
   EXPECT_EQ(host.shell("fsck.cpm -f bench -n bench.img", &report), 0) << report;
   EXPECT_EQ(report.find("Error"), std::string::npos) << report;
-  for (unsigned n : {400u, 1100u}) {
+  for (unsigned n : {400u, g.bigRecords}) {
     std::filesystem::remove(host.dir() / "get.tmp");
     ASSERT_EQ(host.shell("cpmcp -f bench bench.img '0:BIG" + std::to_string(n) + ".DAT' get.tmp", &report), 0)
         << report;
