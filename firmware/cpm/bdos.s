@@ -207,12 +207,17 @@ con_break:
 2$:     ld (BDOS_KBCHAR),a
         ret
 
-; C to the console (and the printer under ^P), counting the column.
+; C to the console (and the printer under ^P), counting the column. The
+; keyboard is not looked at while a line is read or a key echoed: those keys
+; belong to the input, in their order.
 conout:
+        ld a,(echoing)
+        or a
+        jr nz,4$
         push bc
         call con_break
         pop bc
-        push bc
+4$:     push bc
         call x_conout
         pop bc
         ld a,(prnecho)
@@ -290,6 +295,8 @@ echo_char:
 
 f_conin:
         call conin
+        ld hl,#echoing
+        ld (hl),#1
         push af
         cp #0x20
         jr nc,1$
@@ -303,7 +310,9 @@ f_conin:
         jr nz,2$
 1$:     ld c,a
         call outc
-2$:     pop af
+2$:     xor a
+        ld (echoing),a
+        pop af
         jp set_a
 
 f_conout:
@@ -385,6 +394,8 @@ f_version:
 ; ---------------------------------------------------------------- line input
 
 f_readbuf:
+        ld a,#1
+        ld (echoing),a
         ld (rb_buf),de
         ld a,(column)
         ld (rb_start),a
@@ -440,6 +451,8 @@ rb_done:
         inc hl
         ld a,(rb_cnt)
         ld (hl),a
+        xor a
+        ld (echoing),a
         ret
 
 rb_bs:
@@ -2024,6 +2037,7 @@ loginv:     .dw 0           ; bit n: drive n logged in
 rov:        .dw 0           ; bit n: drive n read-only
 prnecho:    .db 0           ; ^P: console output also to the printer
 column:     .db 0
+echoing:    .db 0           ; functions 1 and 10 echo: no ^S/^P check
 srch_ok:    .db 0           ; a search first was made
 
 caller_sp:  .dw 0

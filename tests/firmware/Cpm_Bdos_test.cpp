@@ -421,7 +421,11 @@ class TBdosBench {
   // Starts program at 0x0100 with the command tail, as after a warm boot
   // (the BDOS loaded again), and runs it until it warm-boots or wants a key
   // when there is none. The console output without CRs.
-  std::string run(const std::vector<uint8_t>& program, const std::string& tail, uint64_t maxSteps = 400000000) {
+  std::string run(const std::vector<uint8_t>& program, const std::string& tail, const std::string& keys = "",
+                  uint64_t maxSteps = 400000000) {
+    keys_ = keys;
+    list_.clear();
+    punch_.clear();
     TTestMachine& m = *machine_;
     m.load(0xD800, bdos_);
     m.load(0x0000, {0xC3, uint8_t(kBios + 3), uint8_t((kBios + 3) >> 8), 0x00, 0x00, 0xC3, 0x06, 0xD8});
@@ -458,6 +462,9 @@ class TBdosBench {
   }
 
   unsigned writes(int type) const { return writes_[type]; }
+  // What the last run sent to LIST and PUNCH.
+  const std::string& list() const { return list_; }
+  const std::string& punch() const { return punch_; }
 
  private:
   static constexpr uint16_t BDOS_KBCHAR = 0xFF02;
@@ -485,8 +492,17 @@ class TBdosBench {
     switch (n) {
       case 0:
       case 1: return false;
-      case 2: setA(0); break;
-      case 3: out += "(waiting for a key)"; return false;
+      case 2: setA(keys_.empty() ? 0 : 0xFF); break;
+      case 3:
+        if (keys_.empty()) {
+          out += "(waiting for a key)";
+          return false;
+        }
+        setA(uint8_t(keys_[0]));
+        keys_.erase(0, 1);
+        break;
+      case 5: list_ += char(cpu.BC.b.l); break;
+      case 6: punch_ += char(cpu.BC.b.l); break;
       case 4:
         if (cpu.BC.b.l != '\r') out += char(cpu.BC.b.l);
         break;
@@ -526,6 +542,7 @@ class TBdosBench {
   std::unique_ptr<TTestMachine> machine_ = std::make_unique<TTestMachine>();
   std::vector<uint8_t> disk_, bdos_;
   std::vector<int> xlt_;
+  std::string keys_, list_, punch_;
   uint16_t track_ = 0, sector_ = 0, dma_ = 0x80;
   unsigned writes_[4] = {};
 };
@@ -579,6 +596,24 @@ TEST_P(CpmBdosGeometry, DirectoryFull) {
   bench.save(host.dir());
   std::string report;
   EXPECT_EQ(host.shell("fsck.cpm -f bench -n bench.img", &report), 0) << report;
+}
+
+// The printer echo (^P) and the other devices; the keys are all there when
+// the program starts.
+TEST(CpmBdosBench, PrinterEchoAndDevices) {
+  TBdosBench bench(kGeometries[0]);
+  // ^P in a line: the characters between the two ^P reach the printer too.
+  bench.run(program("TCON"), "", "a\020bc\020d\r.\r");
+  EXPECT_EQ(bench.list(), "bc");
+  // ^P while output runs: from then on everything also goes to the printer.
+  const std::string out = bench.run(program("TCON"), "LOOP", "\020");
+  EXPECT_NE(out.find("LINE 150\nDONE\n"), std::string::npos) << out;
+  EXPECT_EQ(bench.list().substr(bench.list().size() - 16), "LINE 150\r\nDONE\r\n");
+  EXPECT_GT(bench.list().size(), 150u * 8);
+  // Functions 5, 4 and 3: raw to LIST and PUNCH; the reader at its end gives ^Z.
+  EXPECT_EQ(bench.run(program("TCON"), "DEV"), " rdr=1A\n");
+  EXPECT_EQ(bench.list(), "L\t");
+  EXPECT_EQ(bench.punch(), "P");
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, CpmBdosGeometry, ::testing::ValuesIn(kGeometries),

@@ -1,6 +1,6 @@
 /* TCON: the console functions. Prints a prompt before each input so the
  * test knows when to type. TCON LOOP prints 150 numbered lines instead, for
- * ^S while output runs. */
+ * ^S while output runs; TCON DEV uses list, punch and reader. */
 #include "tlib.h"
 
 static unsigned char buf[42];
@@ -27,6 +27,14 @@ void main(void) {
       nl();
     }
     say("DONE");
+    nl();
+    return;
+  }
+  if (arg[0] == 'D') {
+    bdos(5, 'L');
+    bdos(5, '\t');
+    bdos(4, 'P');
+    show("rdr", BD(3, 0));
     nl();
     return;
   }
