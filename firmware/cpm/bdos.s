@@ -1633,8 +1633,11 @@ f_seldsk:
         pop af
         jp set_a
 
+; Open and make start from module 0 (s2 = 0) whatever the FCB held, as
+; programs older than s2 leave it as it was.
 f_open:
         call fcb_setup
+        ld F_S2(ix),#0
         call open_ext
         jp set_a
 
@@ -1646,6 +1649,7 @@ f_close:
 f_make:
         call fcb_setup
         call check_rw
+        ld F_S2(ix),#0
         call make_ext
         jp set_a
 

@@ -292,7 +292,7 @@ TEST_F(CpmBdos, DirectoryAndDriveFunctions) {
             "era =00 again=FF\n"
             "B:*.*: C.Y LONGNAME.TXT\n"
             "B:*.*: D.X\n"
-            " user=03 open0=FF open=ok close=ok\n"
+            " user=03 open0=FF open=ok close=ok reopen=ok\n"
             " reset$=FF reset=00 login=0001 cur=00 dma80=01\n"
             "resetdrv =00 login=0001 v=0022 f38=0000 f41=0000 f99=0000\n");
   expectClean(1);

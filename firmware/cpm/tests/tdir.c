@@ -148,6 +148,10 @@ void main(void) {
   fcbname(&f, "B:C.Y");
   showdir("open", BD(15, &f));
   showdir("close", BD(16, &f));
+  /* Open starts from module 0 whatever s2 held. */
+  f.s2 = 0x45;
+  f.ex = 0;
+  showdir("reopen", BD(15, &f));
   nl();
 
   mk("A:$TEST.$$$");
