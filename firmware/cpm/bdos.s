@@ -63,6 +63,8 @@ bdos_entry:
         ld (result),hl
         dec hl
         ld (dirbuf_rec),hl          ; DIRBUF holds nothing we know of
+        xor a
+        ld (badsec_told),a
         ld a,(started)
         or a
         call z,first_call
@@ -599,12 +601,16 @@ bdos_err:
         cp #CTRL_C
         jp z,warm_boot
         call crlf
+        xor a
+        ld (echoing),a
         pop hl
         pop de
         pop bc
         ret
 
 err_show:
+        ld a,#1
+        ld (echoing),a              ; no keyboard look: the next key answers
         push hl
         call crlf
         ld hl,#msg_err
@@ -618,7 +624,14 @@ err_show:
         pop hl
         jp print0
 
+; Reported once a call: a drive without a medium fails every record of a
+; directory scan, and one answer covers them all.
 err_badsec:
+        ld a,(badsec_told)
+        or a
+        ret nz
+        inc a
+        ld (badsec_told),a
         ld hl,#msg_badsec
         jr bdos_err
 
@@ -2052,6 +2065,7 @@ mflags:     .db 0           ; match: nonzero = any extent
 dirent:     .dw 0           ; directory entry being looked at
 dirbuf_rec: .dw 0           ; directory record in DIRBUF, 0xFFFF none
 logging:    .db 0
+badsec_told: .db 0          ; Bad Sector reported in this call
 dollar:     .db 0
 eb_op:      .db 0
 al_count:   .dw 0

@@ -462,6 +462,8 @@ class TBdosBench {
   }
 
   unsigned writes(int type) const { return writes_[type]; }
+  // From now on READ and WRITE fail (a drive without a medium).
+  void failTransfers() { fail_ = true; }
   // What the last run sent to LIST and PUNCH.
   const std::string& list() const { return list_; }
   const std::string& punch() const { return punch_; }
@@ -514,7 +516,7 @@ class TBdosBench {
       case 13:
       case 14: {
         const size_t at = (size_t(track_) * g_.spt + sector_) * 128;
-        if (sector_ >= g_.spt || at + 128 > disk_.size()) {
+        if (fail_ || sector_ >= g_.spt || at + 128 > disk_.size()) {
           setA(1);
           break;
         }
@@ -545,6 +547,7 @@ class TBdosBench {
   std::string keys_, list_, punch_;
   uint16_t track_ = 0, sector_ = 0, dma_ = 0x80;
   unsigned writes_[4] = {};
+  bool fail_ = false;
 };
 
 const TGeometry kGeometries[] = {
@@ -614,6 +617,15 @@ TEST(CpmBdosBench, PrinterEchoAndDevices) {
   EXPECT_EQ(bench.run(program("TCON"), "DEV"), " rdr=1A\n");
   EXPECT_EQ(bench.list(), "L\t");
   EXPECT_EQ(bench.punch(), "P");
+}
+
+// A drive whose every record fails: one Bad Sector report a call, not one
+// for each directory record of the login.
+TEST(CpmBdosBench, BadSectorIsReportedOnceACall) {
+  TBdosBench bench(kGeometries[0]);
+  bench.failTransfers();
+  const std::string out = bench.run(program("TFILE"), "A:X.DAT 400", " ");
+  EXPECT_EQ(out, "\nBdos Err On A: Bad Sector\n\nBdos Err On A: Bad Sector(waiting for a key)") << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, CpmBdosGeometry, ::testing::ValuesIn(kGeometries),
