@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kPrograms[] = {"TFILE", "TDIR", "TCON", "TERR", "TFULL", "TXFORM", "TSUB"};
+const char* const kPrograms[] = {"TFILE", "TDIR", "TCON", "TERR", "TFULL", "TXFORM", "TSUB", "TBIG"};
 
 std::vector<uint8_t> program(const std::string& name) {
   const std::vector<uint8_t> bytes =
@@ -241,6 +241,17 @@ TEST_F(CpmBdos, CloseWritesAShorterRecordCount) {
             " open=ok rc=01 r=00:0000 close=ok era=00\n"
             " open=FF\n");
   expectClean(1);
+}
+
+// Record 65535 is the last a file can have: its size is then 65536 records
+// (r2 = 1), and a sequential write past it fails.
+TEST_F(CpmBdos, LargestFile) {
+  EXPECT_EQ(run("TBIG B:BIG.DAT"),
+            " make=ok w=00 at=00FFFF seqw=00 at=010000 seqw=01 close=ok size=010000\n"
+            " r=00 seqr=00:FFFF seqr=01 r=06\n");
+  std::string listing;
+  cpm.shell("cpmls -f tessaline -l b.img", &listing);
+  EXPECT_NE(listing.find(" 8388608 "), std::string::npos) << listing;
 }
 
 // A file from the host, changed by a CP/M program, back to the host.
