@@ -110,6 +110,26 @@ TEST(CpmDisk, TheWorkedExampleOfTheDocsRunsAsShown) {
   EXPECT_EQ(std::string(text.begin(), text.end()), "Hello from CP/M on the Tessaline board.\n");
 }
 
+// Another disk put into drive B: while CP/M runs (as the floppy settings
+// do): the system reads the new disk, not the one the controller had
+// selected before, at once and after ^C.
+TEST(CpmDisk, ADiskChangedInDriveBIsTheOneRead) {
+  TCpmSession cpm;
+  cpm.putFile(1, "FIRST.TXT", "first disk\r\n\x1a");
+  const std::filesystem::path second = cpm.dir() / "second.img";
+  std::filesystem::copy_file(cpm.image(1), second);
+  cpm.shell("cpmrm -f tessaline second.img 0:FIRST.TXT && cpmcp -f tessaline second.img diskdefs 0:SECOND.TXT");
+  ASSERT_TRUE(cpm.boot());
+  EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: FIRST    TXT");
+  ASSERT_TRUE(cpm.machine().fdc().setImageFile(1, second.string()));
+  // The controller still has drive 1 selected: the BIOS must select it
+  // again to see the new disk.
+  EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: SECOND   TXT");
+  cpm.type("\x03");
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: SECOND   TXT");
+}
+
 // The data disk's image file deleted while CP/M runs: the BDOS reports the
 // BIOS's error instead of waiting, and ^C goes back to the prompt.
 TEST(CpmDisk, AVanishedDiskIsReported) {
