@@ -319,12 +319,21 @@ TEST_F(CpmBdos, DirectoryFull) {
   expectClean(1);
 }
 
+// The data disk has 353 blocks of 2 KB, 2 of them the directory. A file from
+// the host takes all but 20; the BDOS, logging the disk in, must leave its
+// blocks alone and find the 20 others (320 records).
 TEST_F(CpmBdos, DiskFull) {
-  // 353 blocks of 2 KB, 2 of them the directory: 351 x 16 records.
-  EXPECT_EQ(run("TFULL DISK", 200000),
-            " make=ok written=5616 code=02 close=ok size=15F0 rand=02\n"
+  std::vector<uint8_t> filler(331 * 2048);
+  for (size_t i = 0; i < filler.size(); ++i) filler[i] = uint8_t(i * 7 + i / 2048);
+  cpm.putFile(1, "FILLER.DAT", filler);
+  ASSERT_TRUE(cpm.boot()) << cpm.console();
+  EXPECT_EQ(run("TFULL DISK", 20000),
+            " make=ok written=320 code=02 close=ok size=0140 rand=02\n"
             " era=00 make=ok written=100 code=00 close=ok\n");
   expectClean(1);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(cpm.getFile(1, "FILLER.DAT", bytes));
+  EXPECT_TRUE(bytes == filler) << "the host's file was overwritten";
 }
 
 // ---------------------------------------------------------------- errors
@@ -570,7 +579,7 @@ const TGeometry kGeometries[] = {
     // than 32 logical extents (s2 = 1)
     {"Blocks4KByte16Bit", 64, 5, 299, 255, 0xC0, 64, 2, 0, 5000},
     // 16 KB blocks: eight logical extents an entry; a fixed disk (CKS 0)
-    {"Blocks16KByteFixed", 128, 7, 259, 511, 0x80, 0, 1, 0, 9000},
+    {"Blocks16KByteFixed", 128, 7, 259, 511, 0x80, 0, 1, 0, 2100},
 };
 
 class CpmBdosGeometry : public ::testing::TestWithParam<TGeometry> {};
