@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -295,7 +296,10 @@ TEST(CpmBios, WarmBootReloadsACcpAProgramOverwrote) {
   ASSERT_TRUE(cpm.boot());
   std::vector<uint8_t> ccpStart;
   for (uint32_t a = 0xCC00; a < 0xCC10; ++a) ccpStart.push_back(cpm.machine().memory().readByte(a));
+  const long before = cpm.slices();
   EXPECT_EQ(cpm.command("CLOBBER"), "CLOBBER\n");
+  std::printf("[ measured ] CLOBBER with its warm boot, prompt to prompt: %ld slices of 35000 steps\n",
+              cpm.slices() - before);
   for (uint32_t a = 0xCC00; a < 0xCC10; ++a) EXPECT_EQ(cpm.machine().memory().readByte(a), ccpStart[a - 0xCC00]);
   EXPECT_EQ(cpm.command("NOSUCH"), "NOSUCH\nNOSUCH?");
 }
