@@ -196,6 +196,44 @@ TEST(CpmBios, OnlyDrivesAAndBExist) {
 
 // ---------------------------------------------------------------- console
 
+// Pasted text longer than the key ring, while the program is busy: the ring
+// fills, the rest waits in the terminal, and CONIN then delivers every key
+// in order.
+TEST(CpmBios, PastedTextLongerThanTheRingArrivesWhole) {
+  TCpmSession cpm;
+  const TBytes body = {
+      0x16, 0x08,              // LD D,8           about 2 million steps
+      0x01, 0x00, 0x00,        // outer: LD BC,0     without reading a key
+      0x0B, 0x78, 0xB1,        // inner: DEC BC; LD A,B; OR C
+      0x20, 0xFB,              // JR NZ,inner
+      0x15, 0x20, 0xF5,        // DEC D; JR NZ,outer
+      0x21, 0x00, 0x04,        // LD HL,0x0400
+      0x01, 0x2C, 0x01,        // LD BC,300
+      0xC5, 0xE5,              // loop: PUSH BC; PUSH HL
+      0xCD, 0x09, 0xEC,        // CALL CONIN
+      0xE1, 0x77, 0x23, 0xC1,  // POP HL; LD (HL),A; INC HL; POP BC
+      0x0B, 0x78, 0xB1,        // DEC BC; LD A,B; OR C
+      0x20, 0xF2,              // JR NZ,loop       A = 0 at the end
+  };
+  cpm.putFile(0, "PASTE.COM", program(body, false));
+  ASSERT_TRUE(cpm.boot());
+  std::string text;
+  for (int i = 0; text.size() < 300; ++i) text += "word" + std::to_string(i * 37 % 1000) + " ";
+  text.resize(300);
+  cpm.type("PASTE\r");
+  ASSERT_TRUE(cpm.runUntil("PASTE")) << cpm.console();
+  for (int i = 0; i < 10; ++i) cpm.slice();  // the program runs, busy
+  cpm.type(text);
+  for (int i = 0; i < 15; ++i) cpm.slice();  // still busy: the ring is full, the terminal holds the rest
+  auto& memory = cpm.machine().memory();
+  EXPECT_EQ(uint8_t(memory.readByte(0xFF00) - memory.readByte(0xFF01)), 255) << "keys in the ring";
+  EXPECT_FALSE(cpm.machine().terminal().keyQueue.empty());
+  ASSERT_TRUE(cpm.runUntil("RESULT 0", 500)) << cpm.console();
+  std::string got;
+  for (uint32_t i = 0; i < 300; ++i) got.push_back(char(cpm.machine().memory().readByte(0x0400 + i)));
+  EXPECT_EQ(got, text);
+}
+
 // A program that switched interrupts off still gets its keys from CONST and
 // CONIN: they then ask the serial channel instead of the ring.
 TEST(CpmBios, ConsoleInputWithInterruptsOff) {
