@@ -128,6 +128,12 @@ TEST(CpmDisk, ADiskChangedInDriveBIsTheOneRead) {
   cpm.type("\x03");
   ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
   EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: SECOND   TXT");
+  // Changed back while the controller has drive A: selected (the warm boot
+  // read the system from it).
+  ASSERT_TRUE(cpm.machine().fdc().setImageFile(1, cpm.image(1).string()));
+  cpm.type("\x03");
+  ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: FIRST    TXT");
 }
 
 // The data disk's image file deleted while CP/M runs: the BDOS reports the
