@@ -129,10 +129,10 @@ TEST(CpmDisk, ADiskChangedInDriveBIsTheOneRead) {
   ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
   EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: SECOND   TXT");
   // Changed back while the controller has drive A: selected (the warm boot
-  // read the system from it).
-  ASSERT_TRUE(cpm.machine().fdc().setImageFile(1, cpm.image(1).string()));
+  // read the system and the directory from it).
   cpm.type("\x03");
   ASSERT_TRUE(cpm.runUntilPrompt()) << cpm.console();
+  ASSERT_TRUE(cpm.machine().fdc().setImageFile(1, cpm.image(1).string()));
   EXPECT_EQ(cpm.command("DIR B:"), "DIR B:\nB: FIRST    TXT");
 }
 
