@@ -36,7 +36,7 @@ bool TZ180Cpu::asciIdle(int channel) const {
   if (asciMovePending(channel)) return false;
   if ((cntla & kTe) && !asciTsrEmpty[channel]) return false;  // a character is shifting out
   if ((cntla & kRe) && !asciRsrFull[channel] &&
-      (channel == 0 ? inOut.asci0HasData(stat & kRdrf) : inOut.asci1HasData()))
+      (channel == 0 ? inOut.asci0HasData(stat & kRdrf) : inOut.asci1HasData(stat & kRdrf)))
     return false;                                               // one is shifting in
   if ((stat & (kTie | kTdre)) == (kTie | kTdre)) return false;  // a request at every bit time
   if ((stat & kRie) && (stat & (kRdrf | kOvrn))) return false;  // likewise
@@ -115,7 +115,7 @@ void TZ180Cpu::asciService(int channel) {
   // Receive: bits arrive only while a character waits, and a full shift
   // register leaves further characters in the sender's buffer.
   if ((cntla & kRe) && !asciRsrFull[channel] &&
-      (channel == 0 ? inOut.asci0HasData(STAT[0] & kRdrf) : inOut.asci1HasData())) {
+      (channel == 0 ? inOut.asci0HasData(STAT[0] & kRdrf) : inOut.asci1HasData(STAT[1] & kRdrf))) {
     if (++asciRxBitCount[channel] >= asciFrameBits[channel]) {
       asciRsr[channel] = channel == 0 ? inOut.asci0Receive() : inOut.asci1Receive();
       asciRsrFull[channel] = true;

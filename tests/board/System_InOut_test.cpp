@@ -48,7 +48,7 @@ TEST(SystemInOut, AnyWriteToPortFFSwitchesTheBootRomOff) {
 TEST(SystemInOut, SerialChannelOneIsNotConnectedAndDmaLinesAreIdle) {
   TTestMachine m;
   m.terminal.keyQueue.push_back('k');
-  EXPECT_FALSE(m.inOut.asci1HasData());
+  EXPECT_FALSE(m.inOut.asci1HasData(false));
   m.inOut.asci1Send('x');
   EXPECT_TRUE(m.inOut.asci0HasData(false));  // the terminal's queue is untouched
   EXPECT_FALSE(m.inOut.dreq0());

@@ -96,7 +96,7 @@ class TZ180CpuTestAccess {
         cpu.asciTxBitCount[n] = 0;
       }
     }
-    const bool waiting = n == 0 ? io.asci0HasData(cpu.STAT[0] & 0x80) : io.asci1HasData();
+    const bool waiting = n == 0 ? io.asci0HasData(cpu.STAT[0] & 0x80) : io.asci1HasData(cpu.STAT[1] & 0x80);
     if ((cpu.CNTLA[n] & 0x40) && !cpu.asciRsrFull[n] && waiting) {
       ++cpu.asciRxBitCount[n];
       if (cpu.asciRxBitCount[n] >= cpu.asciFrameBits[n]) {
