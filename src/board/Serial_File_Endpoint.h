@@ -13,8 +13,7 @@ class TSerialFileEndpoint : public TSerialEndpoint {
  public:
   // Opens IN for reading and creates or truncates OUT (empty: none). On
   // failure returns nothing and sets error to "PATH: message".
-  static std::unique_ptr<TSerialFileEndpoint> open(const std::string& in, const std::string& out,
-                                                   std::string& error);
+  static std::unique_ptr<TSerialFileEndpoint> open(const std::string& in, const std::string& out, std::string& error);
   ~TSerialFileEndpoint() override;
 
   size_t read(std::span<uint8_t> to) override;

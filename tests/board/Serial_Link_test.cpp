@@ -145,9 +145,9 @@ TEST(SerialLink, ChannelZeroOnALinkLeavesTheTerminalOut) {
   TTestMachine m;
   m.cpu.reset();
   // Channel 0 at the fastest divisor sends 'A' and echoes one byte.
-  m.load(0x0000, {0x3E, 0x64, 0xED, 0x39, 0x00, 0x3E, 0x07, 0xED, 0x39, 0x02, 0x3E, 'A',  0xED, 0x39, 0x06,
-                  0xED, 0x38, 0x04, 0x07, 0x30, 0xFA, 0xED, 0x38, 0x08, 0x47, 0xED, 0x38, 0x04, 0xE6, 0x02,
-                  0x28, 0xF9, 0x78, 0xED, 0x39, 0x06, 0x18, 0xFE});
+  m.load(0x0000, {0x3E, 0x64, 0xED, 0x39, 0x00, 0x3E, 0x07, 0xED, 0x39, 0x02, 0x3E, 'A',  0xED,
+                  0x39, 0x06, 0xED, 0x38, 0x04, 0x07, 0x30, 0xFA, 0xED, 0x38, 0x08, 0x47, 0xED,
+                  0x38, 0x04, 0xE6, 0x02, 0x28, 0xF9, 0x78, 0xED, 0x39, 0x06, 0x18, 0xFE});
   m.inOut.setLink(0, &link);
   m.terminal.pasteBytes("K");  // pasted text stays with the terminal
   link.pump();
@@ -179,8 +179,7 @@ int connectTo(uint16_t port) {
 
 // Sends `data` through fd while the board runs and collects `expected`
 // bytes back (or what came within the slices allowed).
-std::string exchange(TSerialEchoBoard& board, int fd, const std::string& data, size_t expected,
-                     int slices = 20000) {
+std::string exchange(TSerialEchoBoard& board, int fd, const std::string& data, size_t expected, int slices = 20000) {
   size_t sent = 0;
   std::string received;
   char buffer[65536];
@@ -244,19 +243,29 @@ TEST(SerialLinkTcp, TelnetNegotiationNeverReachesTheBoard) {
   const int fd = connectTo(port);
   ASSERT_GE(fd, 0);
   using T = TSerialTelnet;
-  const std::string offers = {char(T::Iac), char(T::Will), char(T::OptionEcho), char(T::Iac), char(T::Will),
-                              char(T::OptionSga),
-                              char(T::Iac), char(T::Do),   char(T::OptionSga)};
+  const std::string offers = {char(T::Iac),       char(T::Will), char(T::OptionEcho), char(T::Iac),      char(T::Will),
+                              char(T::OptionSga), char(T::Iac),  char(T::Do),         char(T::OptionSga)};
   // What a telnet client says first: agreement, an offer of its window size
   // (refused) and the size itself, then typed text with a CR NUL and an
   // escaped 0xFF.
-  const std::string client = std::string{char(T::Iac), char(T::Do), char(T::OptionEcho),  //
-                                         char(T::Iac), char(T::Will), 31,                 //
-                                         char(T::Iac), char(T::Sb), 31, 0, 80, 0, 24, char(T::Iac), char(T::Se)} +
-                             "hi\r" + std::string{'\0', char(T::Iac), char(T::Iac), char(T::Iac), char(0xF1)} +
-                             "!";
-  const std::string expected = offers + std::string{char(T::Iac), char(T::Dont), 31} + "hi\r" +
-                               std::string{char(T::Iac), char(T::Iac)} + "!";
+  const std::string client = std::string{char(T::Iac),
+                                         char(T::Do),
+                                         char(T::OptionEcho),  //
+                                         char(T::Iac),
+                                         char(T::Will),
+                                         31,  //
+                                         char(T::Iac),
+                                         char(T::Sb),
+                                         31,
+                                         0,
+                                         80,
+                                         0,
+                                         24,
+                                         char(T::Iac),
+                                         char(T::Se)} +
+                             "hi\r" + std::string{'\0', char(T::Iac), char(T::Iac), char(T::Iac), char(0xF1)} + "!";
+  const std::string expected =
+      offers + std::string{char(T::Iac), char(T::Dont), 31} + "hi\r" + std::string{char(T::Iac), char(T::Iac)} + "!";
   EXPECT_EQ(exchange(board, fd, client, expected.size()), expected);
   ::close(fd);
 }

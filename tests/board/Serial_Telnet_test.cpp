@@ -22,9 +22,10 @@ std::string filtered(T& telnet, std::string input, size_t piece, std::string& re
 }
 
 TEST(SerialTelnet, FiltersTheSameWhereverTheReadsAreCut) {
-  const std::string input = std::string{'a', char(T::Iac), char(T::Will), 24, 'b', char(T::Iac), char(T::Sb), 24,
-                                        1,   char(T::Iac), char(T::Iac), char(T::Iac), char(T::Se), 'c', '\r', '\0',
-                                        'd', char(T::Iac), char(T::Iac), '\r', '\n'};
+  const std::string input =
+      std::string{'a', char(T::Iac), char(T::Will), 24,           'b',         char(T::Iac), char(T::Sb), 24,
+                  1,   char(T::Iac), char(T::Iac),  char(T::Iac), char(T::Se), 'c',          '\r',        '\0',
+                  'd', char(T::Iac), char(T::Iac),  '\r',         '\n'};
   for (size_t piece = 1; piece <= input.size(); ++piece) {
     T telnet;
     telnet.start();

@@ -14,21 +14,21 @@ struct TSerialEchoBoard {
       : link(std::move(endpoint)) {
     m.cpu.reset();
     m.load(0x0000, {
-                       0x3E, 0x64,        // ld a,RE|TE|8N1
-                       0xED, 0x39, 0x01,  // out0 (CNTLA1),a
-                       0x3E, cntlb,       // ld a,cntlb
-                       0xED, 0x39, 0x03,  // out0 (CNTLB1),a
-                       0xED, 0x38, 0x05,  // loop: in0 a,(STAT1)
-                       0x07,              // rlca: RDRF into carry
-                       0x30, 0xFA,        // jr nc,loop
-                       0xED, 0x38, 0x09,  // in0 a,(RDR1)
-                       0x47,              // ld b,a
-                       0xED, 0x38, 0x05,  // wait: in0 a,(STAT1)
-                       0xE6, 0x02,        // and TDRE
-                       0x28, 0xF9,        // jr z,wait
-                       0x78,              // ld a,b
-                       0xED, 0x39, 0x07,  // out0 (TDR1),a
-                       0x18, 0xE9,        // jr loop
+                       0x3E, 0x64,         // ld a,RE|TE|8N1
+                       0xED, 0x39,  0x01,  // out0 (CNTLA1),a
+                       0x3E, cntlb,        // ld a,cntlb
+                       0xED, 0x39,  0x03,  // out0 (CNTLB1),a
+                       0xED, 0x38,  0x05,  // loop: in0 a,(STAT1)
+                       0x07,               // rlca: RDRF into carry
+                       0x30, 0xFA,         // jr nc,loop
+                       0xED, 0x38,  0x09,  // in0 a,(RDR1)
+                       0x47,               // ld b,a
+                       0xED, 0x38,  0x05,  // wait: in0 a,(STAT1)
+                       0xE6, 0x02,         // and TDRE
+                       0x28, 0xF9,         // jr z,wait
+                       0x78,               // ld a,b
+                       0xED, 0x39,  0x07,  // out0 (TDR1),a
+                       0x18, 0xE9,         // jr loop
                    });
     m.inOut.setLink(1, &link);
   }
