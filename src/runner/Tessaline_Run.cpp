@@ -18,6 +18,7 @@
 #include "Machine.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
+#include "Runner_Links.h"
 #include "Runner_Options.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -59,6 +60,10 @@ struct TOptions {
   std::optional<uint64_t> steps;  // set when --steps was given
   bool untilHalt = false;
   bool realtime = false;
+  // Serial links and real time (Runner_Links.h).
+  std::string asci[2];
+  bool paced = false;
+  std::string clockRateText;
   bool screen = false;
   bool regs = false;
   std::vector<std::string> peeks;
@@ -118,9 +123,10 @@ std::string screenText(const TSystemTerminal& terminal) {
 // The processor stays put for good: halted or asleep with interrupts off.
 bool stoppedForGood(const TZ180Cpu& cpu) { return (cpu.halted || cpu.sleeping) && !cpu.IFF1; }
 
-// Channel 0 still has a character to shift out to the terminal.
-bool consoleBusy(const TZ180Cpu& cpu) {
-  return (cpu.CNTLA[0] & 0x20) && (!cpu.asciTsrEmpty[0] || !(cpu.STAT[0] & 0x02));
+// A serial channel still has a character to shift out (channel 0 to the
+// terminal or its link).
+bool consoleBusy(const TZ180Cpu& cpu, int channel) {
+  return (cpu.CNTLA[channel] & 0x20) && (!cpu.asciTsrEmpty[channel] || !(cpu.STAT[channel] & 0x02));
 }
 
 }  // namespace
@@ -155,6 +161,17 @@ int main(int argc, char** argv) {
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
                "shifted out its last character)");
   app.add_flag("--realtime", o.realtime, "Serve the timers on the wall clock instead of 2 ms per slice");
+  app.add_option("--asci0", o.asci[0],
+                 "Serial channel 0 on a host link instead of the console: file:IN[,OUT], tcp:PORT[,telnet] "
+                 "(127.0.0.1 only) or pty")
+      ->type_name("SPEC");
+  app.add_option("--asci1", o.asci[1], "Serial channel 1 on a host link: file:IN[,OUT], tcp:PORT[,telnet] or pty")
+      ->type_name("SPEC");
+  app.add_flag("--paced", o.paced,
+               "Run in real time: emulated clock cycles follow the wall clock at --clock-rate (implies --realtime)");
+  CLI::Option* clockRateOption =
+      app.add_option("--clock-rate", o.clockRateText, "Clock rate for --paced in Hz (default 18432000)")
+          ->type_name("HZ");
   app.add_flag("--screen", o.screen, "Print the 24 screen rows at the end");
   app.add_flag("--regs", o.regs, "Print the core registers at the end");
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
@@ -203,6 +220,15 @@ int main(int argc, char** argv) {
     if (!o.traceLimitGiven)
       return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
   }
+
+  double clockRate = TRunPacer::DefaultClockRate;
+  if (clockRateOption->count() > 0) {
+    const std::optional<double> rate = runner::parseClockRate(o.clockRateText);
+    if (!rate) return fail("--clock-rate: not a clock rate in Hz (1000 to 1000000000): '" + o.clockRateText + "'");
+    if (!o.paced) return fail("--clock-rate: only goes with --paced");
+    clockRate = *rate;
+  }
+  if (o.paced) o.realtime = true;
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
   if (!o.ramSize.empty() && !isRamSizeText(o.ramSize)) return fail("--ram-size: not a RAM size: " + o.ramSize);
@@ -300,6 +326,14 @@ int main(int argc, char** argv) {
   // program has taken the previous one from RDR0.
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
+  runner::TRunnerLinks links;
+  for (int channel = 0; channel < 2; ++channel) {
+    std::string error;
+    if (!o.asci[channel].empty() && !links.open(channel, o.asci[channel], error))
+      return fail("--asci" + std::to_string(channel) + ": " + error);
+  }
+  links.attach(machine.inOut());
+
   std::string output;
   bool consoleAtLineStart = true;  // where the program's console output left off
   machine.inOut().setSendTap([&output, &consoleAtLineStart](uint8_t b) {
@@ -385,6 +419,10 @@ int main(int argc, char** argv) {
       sinceServe -= TRunControl::SliceSteps;
       flushOutput();
       serveTimers();
+      if (std::optional<TFileError> e = links.afterSlice(cpu.elapsedClocks)) {
+        fail(e->what());
+        return false;
+      }
     }
     if (std::optional<TFileError> e = machine.takePendingError()) {
       flushOutput();
@@ -394,6 +432,7 @@ int main(int argc, char** argv) {
     return true;
   };
 
+  if (o.paced) links.pace(clockRate, cpu.elapsedClocks);
   // With --until-halt, run in small chunks so the stop comes promptly.
   const uint64_t chunk = o.untilHalt ? 1000 : TRunControl::SliceSteps;
   bool halted = false;
@@ -410,7 +449,8 @@ int main(int argc, char** argv) {
   }
   if (halted) {
     // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && consoleBusy(cpu) && !stopReason; ++i) {
+    for (int i = 0; i < 10000 && (consoleBusy(cpu, 0) || (links.linked(1) && consoleBusy(cpu, 1))) && !stopReason;
+         ++i) {
       uint64_t n = 100;
       if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
       if (n == 0) break;
@@ -420,6 +460,7 @@ int main(int argc, char** argv) {
     exitCode = kExitStepsRanOut;
   }
   flushOutput();
+  if (std::optional<TFileError> e = links.drain(2000)) return fail(e->what());
   if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
     return fail(o.traceFile + ": cannot write the trace");
   if (stopReason) {

@@ -47,8 +47,8 @@ TEST(RunPacer, FollowsTheWallClockOverAMinuteWithAStall) {
       }
       // Right after the stall the machine catches up at most MaxCatchUpNs.
       if (stalled && run.now - nowAtStall <= kSecond / 2 && run.now > nowAtStall) {
-        const double ahead = double(run.clocks - clocksAtStall) -
-                             rate * double(run.now - nowAtStall + TRunPacer::MaxCatchUpNs) / 1e9;
+        const double ahead =
+            double(run.clocks - clocksAtStall) - rate * double(run.now - nowAtStall + TRunPacer::MaxCatchUpNs) / 1e9;
         ASSERT_LE(ahead, 200'000.0) << "burst after the stall at rate " << rate;
       }
     }
