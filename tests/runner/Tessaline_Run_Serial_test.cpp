@@ -41,8 +41,7 @@ class RunnerSerial : public ::testing::Test {
     return s.str();
   }
   TRun run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
+    const std::string command = "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     TRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -59,8 +58,8 @@ std::string echoProgram(uint8_t channel) {
   const uint8_t cntla = channel, cntlb = uint8_t(0x02 + channel), stat = uint8_t(0x04 + channel),
                 tdr = uint8_t(0x06 + channel), rdr = uint8_t(0x08 + channel);
   const uint8_t bytes[] = {0x3E, 0x64, 0xED, 0x39, cntla, 0x3E, 0x00, 0xED, 0x39, cntlb, 0xED,
-                           0x38, stat, 0x07, 0x30, 0xFA, 0xED, 0x38, rdr,  0x47, 0xED, 0x38,
-                           stat, 0xE6, 0x02, 0x28, 0xF9, 0x78, 0xED, 0x39, tdr,  0x18, 0xE9};
+                           0x38, stat, 0x07, 0x30, 0xFA,  0xED, 0x38, rdr,  0x47, 0xED,  0x38,
+                           stat, 0xE6, 0x02, 0x28, 0xF9,  0x78, 0xED, 0x39, tdr,  0x18,  0xE9};
   return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 

@@ -15,6 +15,7 @@
 #include "Z180_CPU.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -67,7 +68,10 @@ class TBoardSession {
   void slice() {
     machine_.cpu().step(TRunControl::SliceSteps);
     clock_.advance(TRunControl::RunInterval);
+    if (afterSlice) afterSlice();
   }
+  // Runs after every slice (a test's serial link pumps there).
+  std::function<void()> afterSlice;
 
   // Everything sent so far, escape sequences included.
   const std::string& sent() const { return sent_; }
