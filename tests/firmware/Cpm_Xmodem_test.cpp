@@ -89,6 +89,7 @@ struct TXmodemRig {
   // EOT whose answer came late) would wait in the terminal's input for the
   // next one: each starts with the input empty.
   std::string host(const std::string& program, const std::string& log) const {
+    std::filesystem::remove(cpm.dir() / (log + ".log"));
     const int fd = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
     if (fd >= 0) {
       ::tcflush(fd, TCIFLUSH);
@@ -96,10 +97,15 @@ struct TXmodemRig {
     }
     return "cd '" + cpm.dir().string() + "' && exec " + program + " <" + pty + " >" + pty + " 2>" + log + ".log";
   }
+  // Waits until the host program has set up its terminal and said its
+  // first words (a loaded host may take a while to start it).
+  void waitReady(const std::string& name) const {
+    for (int ms = 0; ms < 10000 && log(name).empty(); ms += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::string log(const std::string& name) const {
-    std::string text;
-    cpm.shell("cat " + name + ".log", &text);
-    return text;
+    const std::vector<uint8_t> text = TCpmSession::readHostFile(cpm.dir() / (name + ".log"));
+    return std::string(text.begin(), text.end());
   }
 
   TCpmSession cpm;
@@ -141,6 +147,7 @@ TEST(CpmXmodem, ReceivesFromSxAndSendsBackToRx) {
     const std::vector<uint8_t> data = randomFile(c.size, seed++);
     TCpmSession::writeHostFile(rig.cpm.dir() / "send.bin", data);
     THostProcess sx(rig.host(std::string(c.sx) + " send.bin", "sx"));
+    rig.waitReady("sx");
     const std::string out = rig.cpm.command(c.receive, 40000);
     EXPECT_EQ(sx.wait(10000), 0) << c.name << ": " << rig.log("sx");
     EXPECT_NE(out.find(std::to_string((c.size + 127) / 128) + " records received"), std::string::npos)
@@ -165,6 +172,7 @@ TEST(CpmXmodem, ReceivesFromSxAndSendsBackToRx) {
   for (const TBack& c : sending) {
     std::filesystem::remove(rig.cpm.dir() / "back.bin");
     THostProcess rx(rig.host(c.rx, "rx"));
+    rig.waitReady("rx");
     const std::string out = rig.cpm.command(c.send, 40000);
     EXPECT_EQ(rx.wait(10000), 0) << c.name << ": " << rig.log("rx");
     EXPECT_NE(out.find("235 records sent"), std::string::npos) << c.name << ": " << out << rig.log("rx");
