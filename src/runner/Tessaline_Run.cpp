@@ -15,6 +15,7 @@
 //
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used.
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
@@ -80,17 +81,6 @@ int fail(const std::string& message) {
 bool isRomSizeText(const std::string& t) { return t == "4KB" || t == "8KB" || t == "16KB" || t == "32KB"; }
 bool isRamSizeText(const std::string& t) {
   return t == "64KB" || t == "128KB" || t == "256KB" || t == "512KB" || t == "1024KB";
-}
-
-std::string hex4(uint16_t v) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%04X", v);
-  return t;
-}
-std::string hex2(uint8_t v) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02X", v);
-  return t;
 }
 
 std::string registerLine(const TZ180Cpu& cpu) {

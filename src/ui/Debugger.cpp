@@ -1,5 +1,6 @@
 // The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Debug_Settings.h"
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Run_Control.h"
 #include "System_Settings.h"
@@ -96,10 +97,6 @@ QIcon gutterIcon(bool breakpoint, bool pc) {
   }
   p.end();
   return QIcon(pixmap);
-}
-
-QString hex(unsigned value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -359,7 +356,7 @@ void TDebugger::refreshDebugger() {
   fillWatches();
   fillHistory();
   if (!running_)
-    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(hex(pc_, 4), hex(cpu.translateAddress(pc_), 5)), false);
+    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(qs(hex4(pc_)), qs(hex5(cpu.translateAddress(pc_)))), false);
 }
 
 void TDebugger::showStop(const TStopReason& reason) {
@@ -402,7 +399,8 @@ void TDebugger::fillListing() {
   listing_->setRowCount(int(rows_.size()));
   for (size_t i = 0; i < rows_.size(); ++i) {
     const TListingRow& r = rows_[i];
-    const QString texts[] = {QString(), hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.bytesText()), qs(r.instruction.text)};
+    const QString texts[] = {QString(), qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.bytesText()),
+                             qs(r.instruction.text)};
     for (int column = 0; column < 5; ++column) {
       QTableWidgetItem* item = listing_->item(int(i), column);
       if (item == nullptr) {
@@ -447,7 +445,7 @@ void TDebugger::fillWatches() {
 void TDebugger::fillHistory() {
   history_->clear();
   for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
-    new QTreeWidgetItem(history_, {hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.instruction.text)});
+    new QTreeWidgetItem(history_, {qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.instruction.text)});
   // The newest at the bottom, in sight once the list has laid its rows out.
   QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }

@@ -1,4 +1,5 @@
 // The core first: the floppy controller's "signals" field must not meet Qt's keyword.
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Memory_Dump.h"
 #include "Z180_CPU.h"
@@ -106,7 +107,7 @@ void TMemoryEditor::editCurrentCell(const QString& typed) {
   }
   placeEditBox();
   const uint8_t value = machine_.memory().readByte(grid_->cellAddress(column, row));
-  edit_->setText(typed.isEmpty() ? QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper() : typed);
+  edit_->setText(typed.isEmpty() ? QString::fromLatin1(hex2(value)) : typed);
   if (typed.isEmpty()) edit_->selectAll();
   edit_->show();
   edit_->setFocus();
