@@ -8,7 +8,6 @@
 
 #include "Debugger.h"
 
-#include "Form_Geometry.h"
 #include "Memory_Editor.h"
 
 #include <QAction>
@@ -119,7 +118,11 @@ QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const QFont& 
 }  // namespace
 
 TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), run_(run), settings_(settings) {
+    : QWidget(parent, Qt::Window),
+      machine_(machine),
+      run_(run),
+      settings_(settings),
+      geometry_(*this, settings, "Debugger") {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("Debugger"));
   setWindowTitle(QStringLiteral("Debugger"));
@@ -522,13 +525,10 @@ void TDebugger::watchesChanged() {
 
 void TDebugger::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
 }
 
 void TDebugger::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }

@@ -7,7 +7,6 @@
 #include "Debugger.h"
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
-#include "Form_Geometry.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
 #include "Machine.h"
@@ -58,7 +57,7 @@ constexpr int DropDownButtonWidth = 45;
 }  // namespace
 
 TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidget* parent)
-    : QMainWindow(parent), settings_(settings) {
+    : QMainWindow(parent), settings_(settings), geometry_(*this, settings, "MainWindow") {
   if (timers == nullptr) {
     ownTimers_ = std::make_unique<TQtTimerFactory>();
     timers = ownTimers_.get();
@@ -392,8 +391,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TMainWindow::FormShow() {
-  TWidgetGeometry geometry(*this, "MainWindow");
-  settings_.restoreFormState(geometry);
+  geometry_.restore();
   // The menu bar is on top of the designed 970 x 616.
   setFixedSize(FixedWidth, FixedHeight + menuBar()->sizeHint().height());
 
@@ -424,10 +422,7 @@ void TMainWindow::FormShow() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   shutdownMachine();
-  if (shown_) {
-    TWidgetGeometry geometry(*this, "MainWindow");
-    settings_.saveFormState(geometry);
-  }
+  if (shown_) geometry_.save();
   event->accept();
 }
 

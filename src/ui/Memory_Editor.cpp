@@ -6,7 +6,6 @@
 
 #include "Memory_Editor.h"
 
-#include "Form_Geometry.h"
 #include "Memory_Grid.h"
 
 #include <QApplication>
@@ -23,7 +22,7 @@
 #include <QVBoxLayout>
 
 TMemoryEditor::TMemoryEditor(TMachine& machine, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
+    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings), geometry_(*this, settings, "MemoryEditor") {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("System-Memory Editor"));
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
@@ -158,16 +157,13 @@ bool TMemoryEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void TMemoryEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
   // The size is fixed, so only the stored position takes effect.
-  TWidgetGeometry geometry(*this, "MemoryEditor");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
   refreshMemoryLayout();
 }
 
 void TMemoryEditor::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "MemoryEditor");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }
 

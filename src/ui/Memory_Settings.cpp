@@ -5,7 +5,6 @@
 #include "Memory_Settings.h"
 
 #include "File_Name_Edit.h"
-#include "Form_Geometry.h"
 #include "Memory_Editor.h"
 
 #include <QCheckBox>
@@ -27,7 +26,11 @@ void fill(QComboBox* box, const std::vector<std::string>& entries) {
 }  // namespace
 
 TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, TMemoryEditor* editor, QWidget* parent)
-    : QDialog(parent), machine_(machine), settings_(settings), editor_(editor) {
+    : QDialog(parent),
+      machine_(machine),
+      settings_(settings),
+      geometry_(*this, settings, "MemorySettings", TRememberedGeometry::TSizing::FixedToContent),
+      editor_(editor) {
   setWindowTitle(QString::fromUtf8("System Speicher-Einstellungen"));
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
@@ -82,11 +85,7 @@ TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, T
 
 void TMemorySettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "MemorySettings");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   editBootRomImageFile_->setInitialDirectory(QDir::homePath());
   const TMemorySettingsValues shown = form_.load(settings_);
   comboboxRomSize_->setCurrentText(QString::fromStdString(shown.romSize));
@@ -107,8 +106,7 @@ TMemorySettingsValues TMemorySettings::shownValues() const {
 }
 
 void TMemorySettings::done(int result) {
-  TWidgetGeometry geometry(*this, "MemorySettings");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   TMemoryEditorHooks hooks;
   if (editor_) {
     hooks.refreshMemory = [this] {

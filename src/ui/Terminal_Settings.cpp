@@ -1,7 +1,5 @@
 #include "Terminal_Settings.h"
 
-#include "Form_Geometry.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QShowEvent>
@@ -21,7 +19,9 @@ constexpr std::array<TOption, 3> kOptions{{
 }  // namespace
 
 TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings) {
+    : QDialog(parent),
+      settings_(settings),
+      geometry_(*this, settings, "TerminalSettings", TRememberedGeometry::TSizing::FixedToContent) {
   setWindowTitle(QStringLiteral("System-Terminal Settings"));
   QFont f = font();
   f.setPixelSize(15);
@@ -40,11 +40,7 @@ TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
 
 void TTerminalSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "TerminalSettings");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   for (size_t i = 0; i < kOptions.size(); ++i) {
     remembered_[i] = settings_.readBoolean("Terminal", kOptions[i].key, false);
     boxes_[i]->setChecked(remembered_[i]);
@@ -52,8 +48,7 @@ void TTerminalSettings::showEvent(QShowEvent* event) {
 }
 
 void TTerminalSettings::done(int result) {
-  TWidgetGeometry geometry(*this, "TerminalSettings");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   changedSettings_ = 0;
   for (size_t i = 0; i < kOptions.size(); ++i) {
     const bool state = boxes_[i]->isChecked();
