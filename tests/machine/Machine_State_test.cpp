@@ -10,6 +10,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -149,16 +150,9 @@ struct TRig {
 
 class MachineState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  TTempDir dir{"tess-state"};
 };
 
 struct TProgramCase {

@@ -18,6 +18,7 @@
 #include "Terminal_View.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,16 +91,13 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 // clock; errors are collected instead of shown.
 struct TWindowFixture {
   // ctest runs the tests of this file in parallel processes: one directory each.
-  TWindowFixture() : dir(fs::temp_directory_path() / ("tess_main_window_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  TWindowFixture() {
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
     settings->setReadOnly(true);
   }
   ~TWindowFixture() {
     window.reset();
     deleteClosedWindows();
-    fs::remove_all(dir);
   }
 
   // A boot ROM image whose bytes are 0x10, 0x11 ...
@@ -134,7 +132,7 @@ struct TWindowFixture {
     return bytes;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-main-window"};
   std::unique_ptr<TSystemSettings> settings;
   TRecordingClock clock;
   std::unique_ptr<TMainWindow> window;
@@ -592,9 +590,7 @@ TEST(MainWindow, ErrorDuringARunStopsItAndIsShownOnce) {
 }
 
 TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
-  const fs::path dir = fs::temp_directory_path() / ("tess_main_window_save_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TTempDir dir("tess-main-window-save");
   const struct {
     const char* name;
     fs::path file;
@@ -617,7 +613,6 @@ TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
       EXPECT_TRUE(settings.readOnly()) << "the store does not try again at its end";
     }
   }
-  fs::remove_all(dir);
 }
 
 // --- the editing menu and the speed readout -----------------------------------
