@@ -1,4 +1,3 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "Z180_CPU.h"
 

@@ -1,4 +1,3 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Debug_Settings.h"
 #include "Hex_Text.h"
 #include "Machine.h"

@@ -1,4 +1,3 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Hex_Text.h"
 #include "Machine.h"
 #include "Memory_Dump.h"

@@ -1,6 +1,5 @@
 // The three settings dialogs' load and apply rules: what is selected on
 // show, what closing writes to the store and hands to the machine.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "System_Fdc.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
@@ -125,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(m.memory().readByte(0x0005), 0x00);
                                     EXPECT_FALSE(m.memory().getLastLoadOk());
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TRomFile {
   explicit TRomFile(const char* name) : path(dir.write(name, "\x3E\x41\xD3")) {}
@@ -256,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(d.sectors, 18);
                                  EXPECT_EQ(d.tracks, 80);
                                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FddSettings, PickingAnEntryUpdatesTheSizeButNotTheDrive) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
