@@ -54,5 +54,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalSettingsTest,
                                            TCase{"EchoAndLogging", {false, false, false}, {false, true, true}, 6},
                                            TCase{"CrLfOff", {true, false, false}, {false, false, false}, 1},
                                            TCase{"AllFlipped", {true, false, true}, {false, true, false}, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 }  // namespace
