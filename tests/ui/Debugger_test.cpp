@@ -387,9 +387,12 @@ TEST(Debugger, HistoryKeepsTheNewestInSight) {
   d.stop();
   QTreeWidget* history = d.historyList();
   ASSERT_EQ(history->topLevelItemCount(), 64);
-  QTest::qWait(20);
-  const QRect last = history->visualItemRect(history->topLevelItem(63));
-  EXPECT_TRUE(history->viewport()->rect().contains(last)) << last.y() << " " << history->viewport()->height();
+  // The list scrolls once its layout has run: wait for that, not for a time.
+  const auto lastInSight = [history] {
+    return history->viewport()->rect().contains(history->visualItemRect(history->topLevelItem(63)));
+  };
+  EXPECT_TRUE(QTest::qWaitFor(lastInSight, 5000))
+      << history->visualItemRect(history->topLevelItem(63)).y() << " " << history->viewport()->height();
 }
 
 TEST(Debugger, RefreshingLeavesTheMachineAlone) {

@@ -168,6 +168,12 @@ QMenu* menuTitled(QMenuBar* bar, const QString& title) {
 
 }  // namespace
 
+// --- the fixed contract ---------------------------------------------------------
+// The command table, the menu and tool bar order and the window's fixed size
+// are the program's face as its users know it: captions, hints, shortcuts and
+// icons are fixed. A failure here means the program changed, not the test;
+// new commands add rows, they never change one.
+
 TEST(MainWindow, CommandTable) {
   struct TRow {
     const char* name;
@@ -216,6 +222,29 @@ TEST(MainWindow, CommandTable) {
       EXPECT_TRUE(menu->actions().contains(a));
     }
   }
+}
+
+// Every command's key reaches the command, none is taken by the terminal or
+// shadowed by another command. The commands' own work is left out: only the
+// key's way to the command is under test.
+TEST(MainWindow, EveryShortcutTriggersItsCommand) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  int checked = 0;
+  for (QAction* a : w.actions()) {
+    if (a->shortcut().isEmpty()) continue;
+    SCOPED_TRACE(a->objectName().toStdString() + " " + a->shortcut().toString().toStdString());
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::disconnect(a, &QAction::toggled, nullptr, nullptr);
+    int triggered = 0;
+    const QMetaObject::Connection counter = QObject::connect(a, &QAction::triggered, [&] { ++triggered; });
+    a->setEnabled(true);  // Stop is off while nothing runs
+    QTest::keySequence(&w, a->shortcut());
+    EXPECT_EQ(triggered, 1);
+    QObject::disconnect(counter);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15) << "the command table's keys and the editing keys";
 }
 
 TEST(MainWindow, MenuAndToolBarOrder) {
