@@ -1,4 +1,3 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "System_Fdc.h"
 
@@ -60,9 +59,10 @@ TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget
     driveLayout->addWidget(geometry);
 
     auto* imageGroup = new QGroupBox(QStringLiteral(" Image Datei "), drive);
-    c.image = new TFileNameEdit(QStringLiteral("Lade Disketten Image"),
-                                QStringLiteral("Disketten Image Dateien (*.fdd *.FDD *.img *.IMG);;Alle Dateien (*)"),
-                                imageGroup);
+    c.image = new TFileNameEdit(
+        QStringLiteral("Lade Disketten Image"),
+        QStringLiteral("Disketten Image Dateien (*.fdd , *.img) (*.fdd *.FDD *.img *.IMG);;Alle Dateien (*.*) (*)"),
+        imageGroup);
     c.image->setObjectName(QStringLiteral("edit") + prefix + QStringLiteral("ImageFile"));
     auto* imageRow = new QHBoxLayout(imageGroup);
     imageRow->addWidget(c.image, 1);

@@ -7,6 +7,7 @@
 #include "Debugger.h"
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
+#include "File_Filter.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
 #include "Machine.h"
@@ -68,7 +69,8 @@ TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidg
   report_ = [this](const QString& message) { showError(this, message); };
   runDialog_ = [](QDialog& dialog) { dialog.exec(); };
   chooseFile_ = [this](const QString& title, const QString& directory, const QString& filter) {
-    QFileDialog dialog(this, title, directory, filter);
+    QFileDialog dialog(this, title, directory);
+    setFileFilter(dialog, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -568,7 +570,7 @@ void TMainWindow::toggleView(QPointer<TView>& view) {
 void TMainWindow::actionLoadFileToRamExecute() {
   if (!machine_) return;
   const QString path = chooseFile_(text("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                   text("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"));
+                                   text("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)"));
   if (path.isEmpty()) return;
   machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
   if (memoryEditor_) memoryEditor_->refreshMemory();

@@ -1,4 +1,3 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "System_Memory.h"
 
@@ -62,9 +61,9 @@ TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, T
 
   auto* groupBootRomFile = new QGroupBox(QString::fromUtf8(" Boot-ROM Image Datei "), this);
   auto* fileRow = new QHBoxLayout(groupBootRomFile);
-  editBootRomImageFile_ =
-      new TFileNameEdit(QString::fromUtf8("Lade Boot-ROM Image"),
-                        QString::fromUtf8("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"), groupBootRomFile);
+  editBootRomImageFile_ = new TFileNameEdit(
+      QString::fromUtf8("Lade Boot-ROM Image"),
+      QString::fromUtf8("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)"), groupBootRomFile);
   buttonReloadImage_ = new QPushButton(QStringLiteral("Reload"), groupBootRomFile);
   fileRow->addWidget(editBootRomImageFile_, 1);
   fileRow->addWidget(buttonReloadImage_);

@@ -8,6 +8,7 @@
 // (2 ms + slice time) and closes.
 #include "Main_Window.h"
 #include "Qt_Timer.h"
+#include "Qt_Translations.h"
 #include "Run_Control.h"
 #include "Run_Meter.h"
 #include "System_Settings.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -78,6 +80,8 @@ void measureRun(TMainWindow& window, TRunMeter& meter, int seconds) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessaline"));
+  QTranslator qtGerman;
+  if (loadQtGerman(qtGerman)) QApplication::installTranslator(&qtGerman);
 
   TSystemSettings settings;
   if (const auto& error = settings.loadError()) {

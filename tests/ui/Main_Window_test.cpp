@@ -575,7 +575,7 @@ TEST(MainWindow, LoadBinaryIntoRam) {
     });
     f.command("actionLoadFileToRam")->trigger();
     EXPECT_EQ(asked, QStringList({utf8("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                  utf8("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)")}));
+                                  utf8("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)")}));
     EXPECT_EQ(f.machine().bootRomAtReset, c.bootRomAtReset);
     ASSERT_EQ(f.errors.size(), c.errors);
     if (c.errors > 0) {
