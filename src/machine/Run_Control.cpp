@@ -5,7 +5,7 @@
 #include "Z180_CPU.h"
 
 TRunControl::TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers)
-    : machine_(machine), settings_(settings), cpuRun_(timers.createTimer()) {}
+    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {}
 
 TRunControl::~TRunControl() { shutdown(); }
 
@@ -72,9 +72,9 @@ void TRunControl::run() {
 
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
-  machine_.cpu().step(SliceSteps);
+  const TSliceOutcome slice = slices_.run(SliceSteps);
   runSteps_ += SliceSteps;
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slice)) return;
   cpuRun_->start();  // the next tick counts from the end of this slice
 }
 
@@ -105,16 +105,14 @@ void TRunControl::slowRun() {
 }
 
 void TRunControl::cpuSlowRunTimer() {
-  machine_.cpu().step(1);
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slices_.run(1))) return;
   refreshViews();
 }
 
 void TRunControl::singleStep() {
   stopTimer();
   resume();
-  machine_.cpu().step(1);
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slices_.run(1))) return;
   refreshViews();
   setCommandsEnabled(true);
 }
@@ -142,18 +140,13 @@ void TRunControl::shutdown() {
   cpuRun_->setHandler(nullptr);
 }
 
-bool TRunControl::handOverBreak() {
-  std::optional<TStopReason> reason = machine_.cpu().debug.takeStop();
-  if (!reason) return false;
+bool TRunControl::handOver(const TSliceOutcome& slice) {
+  if (!slice.ended()) return false;
   stop();
-  if (onBreak) onBreak(*reason);
-  return true;
-}
-
-bool TRunControl::handOverErrors() {
-  std::optional<TFileError> error = machine_.takePendingError();
-  if (!error) return false;
-  stop();
-  if (onError) onError(*error);
+  if (slice.error) {
+    if (onError) onError(*slice.error);
+  } else if (onBreak) {
+    onBreak(*slice.stop);
+  }
   return true;
 }

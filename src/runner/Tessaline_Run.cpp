@@ -20,6 +20,7 @@
 #include "Run_Control.h"
 #include "Runner_Debug.h"
 #include "Runner_Options.h"
+#include "Slice_Runner.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
 #include "System_Memory.h"
@@ -338,7 +339,6 @@ int main(int argc, char** argv) {
   auto lastServe = wallStart;
   const uint64_t clocksBefore = cpu.elapsedClocks;
   uint64_t executed = 0;
-  uint64_t sinceServe = 0;  // steps since the timers were last served
   int exitCode = kExitOk;
 
   auto serveTimers = [&] {
@@ -353,8 +353,13 @@ int main(int argc, char** argv) {
       clock.advance(TRunControl::RunInterval);
     }
   };
+  TSliceRunner slices(machine, [&] {
+    flushOutput();
+    serveTimers();
+  });
   // Runs n steps (n <= one slice), serving the timers at every slice boundary.
   auto runSteps = [&](uint64_t n) -> bool {
+    TSliceOutcome slice;
     if (tracing()) {
       uint64_t done = 0;
       while (done < n && tracing() && !cpu.debug.pendingStop()) {
@@ -362,25 +367,17 @@ int main(int argc, char** argv) {
         ++done;
       }
       if (done < n && !cpu.debug.pendingStop()) cpu.step(uint32_t(n - done));
+      slice = slices.collect(uint32_t(n));
     } else {
-      cpu.step(uint32_t(n));
+      slice = slices.run(uint32_t(n));
     }
-    executed += n;
-    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
-      stopReason = r;
-      executed -= r->stepsNotRun;
-    }
-    sinceServe += n;
-    if (sinceServe >= TRunControl::SliceSteps) {
-      sinceServe -= TRunControl::SliceSteps;
+    if (slice.error) {
       flushOutput();
-      serveTimers();
-    }
-    if (std::optional<TFileError> e = machine.takePendingError()) {
-      flushOutput();
-      fail(e->what());
+      fail(slice.error->what());
       return false;
     }
+    executed += slice.stepsRun;
+    if (slice.stop) stopReason = slice.stop;
     return true;
   };
 
@@ -394,7 +391,7 @@ int main(int argc, char** argv) {
       break;
     }
     if (o.steps && executed >= *o.steps) break;
-    uint64_t n = std::min<uint64_t>(chunk, TRunControl::SliceSteps - sinceServe);
+    uint64_t n = std::min<uint64_t>(chunk, slices.stepsToSliceEnd());
     if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
     if (!runSteps(n)) return kExitBadInput;
   }

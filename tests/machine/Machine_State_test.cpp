@@ -3,6 +3,7 @@
 // in the middle of a serial transfer or a floppy read; a file that is not a
 // usable snapshot is refused and leaves the running machine as it was.
 #include "Machine.h"
+#include "Slice_Runner.h"
 #include "State_Stream.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -138,10 +139,7 @@ struct TRig {
   void tap() {
     machine->inOut().setSendTap([this](uint8_t b) { sent.push_back(char(b)); });
   }
-  void slice() {
-    machine->cpu().step(Slice);
-    clock.advance(2);
-  }
+  void slice() { TSliceRunner(*machine, TSliceRunner::advancing(clock), Slice).run(Slice); }
 
   TVirtualClock clock;
   std::unique_ptr<TMachine> machine;
