@@ -94,18 +94,6 @@ std::string registerLine(const TZ180Cpu& cpu) {
   return s;
 }
 
-std::string screenText(const TSystemTerminal& terminal) {
-  std::string out;
-  const auto& chars = terminal.getScreenChars();
-  for (int row = 1; row <= TSystemTerminal::Rows; ++row) {
-    std::string line(chars.begin() + TSystemTerminal::cellIndex(row, 1),
-                     chars.begin() + TSystemTerminal::cellIndex(row, 1) + TSystemTerminal::Cols);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
-  return out;
-}
-
 // The processor stays put for good: halted or asleep with interrupts off.
 bool stoppedForGood(const TZ180Cpu& cpu) { return (cpu.halted || cpu.sleeping) && !cpu.IFF1; }
 
@@ -428,7 +416,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
 
-  if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
+  if (o.screen) std::fputs(machine.terminal().screenText().c_str(), stdout);
   if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
   for (const runner::TPeek& p : peeks) {
     std::vector<uint8_t> bytes(p.length);
