@@ -1,5 +1,6 @@
 #include "Run_Control.h"
 
+#include "Machine_Settings.h"
 #include "Machine.h"
 #include "System_Settings.h"
 #include "Z180_CPU.h"
@@ -23,10 +24,10 @@ void TRunControl::applySpeed(int value) {
   checkedSpeedItem_ = (value >= 0 && value <= 3) ? value : 0;
 }
 
-void TRunControl::loadSlowRunSpeed() { applySpeed(settings_.readInteger("Emulation", "SlowRunSpeed", 2)); }
+void TRunControl::loadSlowRunSpeed() { applySpeed(TMachineSettings::read(settings_, TMachineSettings::SlowRunSpeed)); }
 
 void TRunControl::chooseSlowRunSpeed(int value) {
-  settings_.writeInteger("Emulation", "SlowRunSpeed", value);
+  TMachineSettings::write(settings_, TMachineSettings::SlowRunSpeed, value);
   applySpeed(value);
 }
 
@@ -99,7 +100,7 @@ void TRunControl::slowRun() {
   resume();
   handler_ = TState::SlowRunning;
   cpuRun_->setHandler([this] { cpuSlowRunTimer(); });
-  applySpeed(settings_.readInteger("Emulation", "SlowRunSpeed", 2));
+  applySpeed(TMachineSettings::read(settings_, TMachineSettings::SlowRunSpeed));
   cpuRun_->start();
   setCommandsEnabled(false);
 }

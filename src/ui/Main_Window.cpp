@@ -1,5 +1,6 @@
 #include "Main_Window.h"
 
+#include "Machine_Settings.h"
 #include "About_Window.h"
 #include "Cpu_Io_Register.h"
 #include "Cpu_Register.h"
@@ -580,9 +581,8 @@ void TMainWindow::actionMemorySettingsExecute() {
   if (!machine_) return;
   {
     TMemorySettings dialog(*machine_, settings_, memoryEditor_, this);
-    runDialog_(dialog);
+    runDialog_(dialog);  // closing applies, the boot-ROM rule included
   }
-  machine_->bootRomAtReset = machine_->memory().getLastLoadOk();
 }
 
 void TMainWindow::actionFloppyDriveExecute() {
@@ -599,10 +599,7 @@ void TMainWindow::actionTerminalSettingsExecute() {
     runDialog_(dialog);
     changed = dialog.changedSettings();
   }
-  TSystemTerminal& terminal = machine_->terminal();
-  if (changed & 1) terminal.setUseCrLf(settings_.readBoolean("Terminal", "UseCRLF", false));
-  if (changed & 2) terminal.setLocalEcho(settings_.readBoolean("Terminal", "LocalEcho", false));
-  if (changed & 4) terminal.setLogging(settings_.readBoolean("Terminal", "Loggin", false));
+  TMachineSettings::applyTerminalOptions(settings_, machine_->terminal(), unsigned(changed));
 }
 
 void TMainWindow::actionAboutExecute() {

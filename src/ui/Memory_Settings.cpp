@@ -116,7 +116,7 @@ void TMemorySettings::done(int result) {
     };
   }
   try {
-    form_.apply(shownValues(), settings_, machine_.memory(), hooks);
+    form_.apply(shownValues(), settings_, machine_, hooks);
   } catch (const TFileError& e) {
     report_(QString::fromStdString(e.what()));
     editBootRomImageFile_->lineEdit()->setFocus();

@@ -1,21 +1,20 @@
 #include "Terminal_Settings.h"
 
+#include "Machine_Settings.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
-struct TOption {
-  const char* caption;
-  const char* key;
-  int bit;
+// In the order of TMachineSettings::TerminalOptions.
+constexpr std::array<const char*, 3> kCaptions{
+    "benutze 'CRLF' anstatt 'CR'",
+    "Lokales Terminal-Echo ein",
+    "Terminal Ausgabe in Textdatei Schreiben",
 };
-constexpr std::array<TOption, 3> kOptions{{
-    {"benutze 'CRLF' anstatt 'CR'", "UseCRLF", 1},
-    {"Lokales Terminal-Echo ein", "LocalEcho", 2},
-    {"Terminal Ausgabe in Textdatei Schreiben", "Loggin", 4},
-}};
+constexpr const auto& kOptions = TMachineSettings::TerminalOptions;
 }  // namespace
 
 TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
@@ -31,7 +30,7 @@ TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
   for (size_t i = 0; i < kOptions.size(); ++i) {
     auto* group = new QGroupBox(this);
     auto* inner = new QVBoxLayout(group);
-    boxes_[i] = new QCheckBox(QString::fromUtf8(kOptions[i].caption), group);
+    boxes_[i] = new QCheckBox(QString::fromUtf8(kCaptions[i]), group);
     boxes_[i]->setObjectName(QString::fromLatin1(names[i]));
     inner->addWidget(boxes_[i]);
     layout->addWidget(group);
@@ -42,7 +41,7 @@ void TTerminalSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!geometry_.restore(*event)) return;
   for (size_t i = 0; i < kOptions.size(); ++i) {
-    remembered_[i] = settings_.readBoolean("Terminal", kOptions[i].key, false);
+    remembered_[i] = TMachineSettings::read(settings_, kOptions[i]);
     boxes_[i]->setChecked(remembered_[i]);
   }
 }
@@ -53,8 +52,8 @@ void TTerminalSettings::done(int result) {
   for (size_t i = 0; i < kOptions.size(); ++i) {
     const bool state = boxes_[i]->isChecked();
     if (state == remembered_[i]) continue;
-    settings_.writeBoolean("Terminal", kOptions[i].key, state);
-    changedSettings_ |= kOptions[i].bit;
+    TMachineSettings::write(settings_, kOptions[i], state);
+    changedSettings_ |= 1 << i;
   }
   QDialog::done(result);
 }
