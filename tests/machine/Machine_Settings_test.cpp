@@ -3,6 +3,7 @@
 #include "Machine_Settings.h"
 
 #include "Machine.h"
+#include "Memory_Settings_Form.h"
 #include "System_Fdc.h"
 #include "System_Memory.h"
 #include "System_Settings.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 using S = TMachineSettings;
@@ -71,4 +74,61 @@ TEST(MachineSettings, TerminalOptionsReachTheTerminalByTheirMask) {
     EXPECT_EQ(terminal.getLogging(), (mask & 4) != 0);
     terminal.setLogging(false);
   }
+}
+
+TEST(MachineSettings, TheOrderOfReadsAndWritesStaysAsItIs) {
+  TSystemSettings settings("/nonexistent/Quorvex.xml");
+  settings.setReadOnly(true);
+  S::write(settings, S::RomImageFile, "/nonexistent/boot.rom");     // cleared at start-up
+  S::write(settings, S::fddImageFile(1), "/nonexistent/disk.img");  // likewise
+  std::vector<std::string> log;
+  settings.setAccessObserver([&log](char access, const std::string& section, const std::string& key) {
+    log.push_back(std::string(1, access) + " " + section + "/" + key);
+  });
+
+  TVirtualClock clock;
+  TMachine machine(clock);
+  machine.configure(settings);
+  const std::vector<std::string> startUp = {
+      "r Memory/RomSize",
+      "r Memory/RamSize",
+      "r Memory/ReloadOnEnable",
+      "r Memory/FullAdressDecode",
+      "r Memory/RomImageFile",
+      "w Memory/RomImageFile",
+      "r Terminal/UseCRLF",
+      "r Terminal/LocalEcho",
+      "r Terminal/Loggin",
+      "r Fdd0/Sides",
+      "r Fdd0/Tracks",
+      "r Fdd0/Sectors",
+      "r Fdd0/SectorBytes",
+      "r Fdd0/ImageFile",
+      "r Fdd1/Sides",
+      "r Fdd1/Tracks",
+      "r Fdd1/Sectors",
+      "r Fdd1/SectorBytes",
+      "r Fdd1/ImageFile",
+      "w Fdd1/ImageFile",
+  };
+  EXPECT_EQ(log, startUp);
+
+  // The memory dialog: loaded on show, applied on close, every field changed.
+  S::write(settings, S::RomImageFile, "/nonexistent/boot.rom");  // remembered, then cleared
+  log.clear();
+  TMemorySettingsForm form;
+  TMemorySettingsValues shown = form.load(settings);
+  shown.romSize = "16KB";
+  shown.romImageFile = "";
+  shown.ramSize = "128KB";
+  shown.reloadOnEnable = true;
+  shown.fullAddressDecode = false;
+  form.apply(shown, settings, machine);
+  const std::vector<std::string> memoryDialog = {
+      "r Memory/RomSize",          "r Memory/RomImageFile",     "r Memory/RamSize",      "r Memory/ReloadOnEnable",
+      "r Memory/FullAdressDecode", "w Memory/RomSize",          "w Memory/RomImageFile", "w Memory/RamSize",
+      "w Memory/ReloadOnEnable",   "w Memory/FullAdressDecode",
+  };
+  EXPECT_EQ(log, memoryDialog);
+  EXPECT_EQ(machine.bootRomAtReset, machine.memory().getLastLoadOk()) << "the boot-ROM rule is the last step";
 }
