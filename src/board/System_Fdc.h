@@ -208,6 +208,10 @@ class TSystemFdc {
 
   TFloppyDriveData* driveRecord(int drive);
   void resetRegisters();
+  // writeCommand by command type.
+  void startTypeI(uint8_t command);
+  void startTypeII(uint8_t command);
+  void forceInterrupt(uint8_t command);
   void startCommandTimer(uint32_t delay, TCompletion completion);
   void commandTimerFired();
   void startSectorTransfer();

@@ -2,10 +2,9 @@
 // the same register tables, the same defined-slot rules.
 #include "Z180_Disassembler.h"
 
+#include "Hex_Text.h"
 #include "Z180_CPU.h"
 #include "Z180_CPU_Opcodes.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -19,14 +18,9 @@ constexpr const char* kAlu[8] = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "
 constexpr const char* kRot[8] = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", "", "SRL"};
 
 // Zilog hexadecimal: H suffix, a leading 0 before a letter.
-std::string hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  const std::string s = text;
-  return (s[0] >= 'A' ? "0" : "") + s + "H";
-}
-std::string hex8(uint8_t v) { return hex(v, 2); }
-std::string hex16(uint16_t v) { return hex(v, 4); }
+std::string zilog(const std::string& digits) { return (digits[0] >= 'A' ? "0" : "") + digits + "H"; }
+std::string hex8(uint8_t v) { return zilog(hex2(v)); }
+std::string hex16(uint16_t v) { return zilog(hex4(v)); }
 
 struct TDecoder {
   const std::array<uint8_t, TZ180Disassembler::kMaxLength>& bytes;

@@ -1,11 +1,11 @@
 #include "Debugger_Model.h"
 
+#include "Hex_Text.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -20,12 +20,6 @@ TListingRow rowAt(const TZ180Cpu& cpu, uint16_t pc) {
   for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i) row.bytes[i] = cpu.peekLogical(uint16_t(pc + i));
   row.instruction = TZ180Disassembler::decode(row.bytes, pc);
   return row;
-}
-
-std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
-  return text;
 }
 
 std::string trim(const std::string& text) {
@@ -52,7 +46,7 @@ std::optional<uint32_t> hexNumber(std::string text, uint32_t max) {
 
 std::string TListingRow::bytesText() const {
   std::string text;
-  for (int i = 0; i < instruction.length; ++i) text += format(i == 0 ? "%02X" : " %02X", bytes[i]);
+  for (int i = 0; i < instruction.length; ++i) text += (i == 0 ? "" : " ") + hex2(bytes[i]);
   return text;
 }
 
@@ -111,13 +105,16 @@ std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, co
 }
 
 std::string TDebuggerModel::reasonText(const TStopReason& r) {
-  const std::string where = format("%04X (%05X)", r.pc, r.physicalPc);
+  const std::string where = hex4(r.pc) + " (" + hex5(r.physicalPc) + ")";
   const std::string by = r.byDma ? "von DMA während " + where : "vom Befehl bei " + where;
   switch (r.kind) {
     case TStopReason::TKind::Breakpoint: return "Haltepunkt bei " + where;
-    case TStopReason::TKind::MemoryWrite: return format("Speicher %05X geschrieben (%02X) ", r.address, r.value) + by;
-    case TStopReason::TKind::PortRead: return format("Port %04X gelesen (%02X) ", r.address, r.value) + by;
-    case TStopReason::TKind::PortWrite: return format("Port %04X geschrieben (%02X) ", r.address, r.value) + by;
+    case TStopReason::TKind::MemoryWrite:
+      return "Speicher " + hex5(r.address) + " geschrieben (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::PortRead:
+      return "Port " + hex4(uint16_t(r.address)) + " gelesen (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::PortWrite:
+      return "Port " + hex4(uint16_t(r.address)) + " geschrieben (" + hex2(r.value) + ") " + by;
     case TStopReason::TKind::Arrived: return "Ziel erreicht bei " + where;
   }
   return where;
@@ -130,7 +127,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::Breakpoint;
     e.pc = pc;
     e.kindText = "Haltepunkt";
-    e.rangeText = format("%04X", pc);
+    e.rangeText = hex4(pc);
     entries.push_back(e);
   }
   for (const TMemoryWatch& w : debug.memoryWatches()) {
@@ -138,7 +135,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::MemoryWrite;
     e.memory = w;
     e.kindText = "Speicher schreiben";
-    e.rangeText = w.first == w.last ? format("%05X", w.first) : format("%05X-%05X", w.first, w.last);
+    e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
     entries.push_back(e);
   }
   for (const TPortWatch& w : debug.portWatches()) {
@@ -146,7 +143,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::Port;
     e.port = w;
     e.kindText = w.onRead && w.onWrite ? "Port lesen/schreiben" : w.onRead ? "Port lesen" : "Port schreiben";
-    e.rangeText = w.first == w.last ? format("%04X", w.first) : format("%04X-%04X", w.first, w.last);
+    e.rangeText = w.first == w.last ? hex4(w.first) : hex4(w.first) + "-" + hex4(w.last);
     entries.push_back(e);
   }
   return entries;

@@ -15,10 +15,12 @@
 //
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used.
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
 #include "Runner_Options.h"
+#include "Runner_Session.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
 #include "System_Memory.h"
@@ -82,17 +84,6 @@ bool isRamSizeText(const std::string& t) {
   return t == "64KB" || t == "128KB" || t == "256KB" || t == "512KB" || t == "1024KB";
 }
 
-std::string hex4(uint16_t v) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%04X", v);
-  return t;
-}
-std::string hex2(uint8_t v) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02X", v);
-  return t;
-}
-
 std::string registerLine(const TZ180Cpu& cpu) {
   std::string s;
   s += "AF=" + hex4(cpu.AF.w) + " BC=" + hex4(cpu.BC.w) + " DE=" + hex4(cpu.DE.w) + " HL=" + hex4(cpu.HL.w);
@@ -103,24 +94,45 @@ std::string registerLine(const TZ180Cpu& cpu) {
   return s;
 }
 
-std::string screenText(const TSystemTerminal& terminal) {
-  std::string out;
-  const auto& chars = terminal.getScreenChars();
-  for (int row = 1; row <= TSystemTerminal::Rows; ++row) {
-    std::string line(chars.begin() + TSystemTerminal::cellIndex(row, 1),
-                     chars.begin() + TSystemTerminal::cellIndex(row, 1) + TSystemTerminal::Cols);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
+// The end of a run: the stop and its history, the snapshot, the screen, the
+// registers, the memory dumps and the figures, as the options ask.
+int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine& machine,
+           const runner::TRunnerSession& session) {
+  const TZ180Cpu& cpu = machine.cpu();
+  if (session.stopReason()) {
+    std::printf("%s%s\n%s\n", session.consoleAtLineStart() ? "" : "\n", session.stopReason()->describe().c_str(),
+                registerLine(cpu).c_str());
+    if (o.history)
+      for (const THistoryEntry& e : cpu.debug.history())
+        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
   }
-  return out;
-}
 
-// The processor stays put for good: halted or asleep with interrupts off.
-bool stoppedForGood(const TZ180Cpu& cpu) { return (cpu.halted || cpu.sleeping) && !cpu.IFF1; }
+  if (!o.saveState.empty()) {
+    try {
+      machine.saveState(o.saveState);
+    } catch (const TFileError& e) {
+      return fail("--save-state: " + std::string(e.what()));
+    }
+  }
 
-// Channel 0 still has a character to shift out to the terminal.
-bool consoleBusy(const TZ180Cpu& cpu) {
-  return (cpu.CNTLA[0] & 0x20) && (!cpu.asciTsrEmpty[0] || !(cpu.STAT[0] & 0x02));
+  const double seconds = session.seconds();
+  const uint64_t clocks = session.clocks();
+  const uint64_t executed = session.executed();
+
+  if (o.screen) std::fputs(machine.terminal().screenText().c_str(), stdout);
+  if (o.regs && !session.stopReason()) std::printf("%s\n", registerLine(cpu).c_str());
+  for (const runner::TPeek& p : peeks) {
+    std::vector<uint8_t> bytes(p.length);
+    for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);
+    std::fputs(runner::hexDump(p.address, bytes).c_str(), stdout);
+  }
+  std::fflush(stdout);
+  if (o.stats) {
+    std::fprintf(stderr, "steps=%llu clocks=%llu seconds=%.3f steps/s=%.0f MHz=%.1f\n", (unsigned long long)executed,
+                 (unsigned long long)clocks, seconds, seconds > 0 ? double(executed) / seconds : 0.0,
+                 seconds > 0 ? double(clocks) / seconds / 1e6 : 0.0);
+  }
+  return session.stepsRanOut() ? kExitStepsRanOut : kExitOk;
 }
 
 }  // namespace
@@ -300,159 +312,18 @@ int main(int argc, char** argv) {
   // program has taken the previous one from RDR0.
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
-  std::string output;
-  bool consoleAtLineStart = true;  // where the program's console output left off
-  machine.inOut().setSendTap([&output, &consoleAtLineStart](uint8_t b) {
-    output.push_back(char(b));
-    consoleAtLineStart = b == '\n';
-  });
-  auto flushOutput = [&output] {
-    if (output.empty()) return;
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
-    output.clear();
-  };
-
-  TZ180Cpu& cpu = machine.cpu();
-  for (uint16_t pc : breaks) cpu.debug.setBreakpoint(pc, true);
-  for (const TMemoryWatch& w : watches) cpu.debug.addMemoryWatch(w);
-  for (uint16_t port : portWatches) cpu.debug.addPortWatch({port, port, true, true});
-  cpu.debug.setHistoryEnabled(o.history);
-
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-  if (!o.traceFile.empty()) {
-    errno = 0;
-    trace.reset(std::fopen(o.traceFile.c_str(), "w"));
-    if (!trace) return fail(o.traceFile + ": " + (errno != 0 ? std::strerror(errno) : "cannot create file"));
-  }
-  uint64_t traced = 0;
-  auto tracing = [&] { return trace && (!o.traceLimitGiven || traced < *o.traceLimitGiven); };
-  // One step with a trace line when it executes an instruction.
-  auto tracedStep = [&] {
-    const bool idle = cpu.halted || cpu.sleeping || (cpu.dmaBurst && cpu.dmaHoldsProcessor());
-    const uint16_t pc = cpu.PC;
-    const uint32_t physicalPc = cpu.translateAddress(pc);
-    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
-    std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
-    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
-    cpu.step(1);
-    const std::optional<TStopReason>& stop = cpu.debug.pendingStop();
-    if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
-    const std::string line = runner::traceLine(physicalPc, bytes, in.text, cpu) + "\n";
-    std::fputs(line.c_str(), trace.get());
-    ++traced;
-  };
-  std::optional<TStopReason> stopReason;
-
-  const auto wallStart = std::chrono::steady_clock::now();
-  auto lastServe = wallStart;
-  const uint64_t clocksBefore = cpu.elapsedClocks;
-  uint64_t executed = 0;
-  uint64_t sinceServe = 0;  // steps since the timers were last served
-  int exitCode = kExitOk;
-
-  auto serveTimers = [&] {
-    if (o.realtime) {
-      const auto now = std::chrono::steady_clock::now();
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastServe).count();
-      if (ms > 0) {
-        clock.advance(uint64_t(ms));
-        lastServe += std::chrono::milliseconds(ms);
-      }
-    } else {
-      clock.advance(TRunControl::RunInterval);
-    }
-  };
-  // Runs n steps (n <= one slice), serving the timers at every slice boundary.
-  auto runSteps = [&](uint64_t n) -> bool {
-    if (tracing()) {
-      uint64_t done = 0;
-      while (done < n && tracing() && !cpu.debug.pendingStop()) {
-        tracedStep();
-        ++done;
-      }
-      if (done < n && !cpu.debug.pendingStop()) cpu.step(uint32_t(n - done));
-    } else {
-      cpu.step(uint32_t(n));
-    }
-    executed += n;
-    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
-      stopReason = r;
-      executed -= r->stepsNotRun;
-    }
-    sinceServe += n;
-    if (sinceServe >= TRunControl::SliceSteps) {
-      sinceServe -= TRunControl::SliceSteps;
-      flushOutput();
-      serveTimers();
-    }
-    if (std::optional<TFileError> e = machine.takePendingError()) {
-      flushOutput();
-      fail(e->what());
-      return false;
-    }
-    return true;
-  };
-
-  // With --until-halt, run in small chunks so the stop comes promptly.
-  const uint64_t chunk = o.untilHalt ? 1000 : TRunControl::SliceSteps;
-  bool halted = false;
-  for (;;) {
-    if (stopReason) break;
-    if (o.untilHalt && stoppedForGood(cpu)) {
-      halted = true;
-      break;
-    }
-    if (o.steps && executed >= *o.steps) break;
-    uint64_t n = std::min<uint64_t>(chunk, TRunControl::SliceSteps - sinceServe);
-    if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
-    if (!runSteps(n)) return kExitBadInput;
-  }
-  if (halted) {
-    // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && consoleBusy(cpu) && !stopReason; ++i) {
-      uint64_t n = 100;
-      if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
-      if (n == 0) break;
-      if (!runSteps(n)) return kExitBadInput;
-    }
-  } else if (o.untilHalt && !stopReason) {
-    exitCode = kExitStepsRanOut;
-  }
-  flushOutput();
-  if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
-    return fail(o.traceFile + ": cannot write the trace");
-  if (stopReason) {
-    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
-                registerLine(cpu).c_str());
-    if (o.history)
-      for (const THistoryEntry& e : cpu.debug.history())
-        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
-  }
-
-  if (!o.saveState.empty()) {
-    try {
-      machine.saveState(o.saveState);
-    } catch (const TFileError& e) {
-      return fail("--save-state: " + std::string(e.what()));
-    }
-  }
-
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
-
-  if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
-  if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
-  for (const runner::TPeek& p : peeks) {
-    std::vector<uint8_t> bytes(p.length);
-    for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);
-    std::fputs(runner::hexDump(p.address, bytes).c_str(), stdout);
-  }
-  std::fflush(stdout);
-  if (o.stats) {
-    std::fprintf(stderr, "steps=%llu clocks=%llu seconds=%.3f steps/s=%.0f MHz=%.1f\n", (unsigned long long)executed,
-                 (unsigned long long)clocks, seconds, seconds > 0 ? double(executed) / seconds : 0.0,
-                 seconds > 0 ? double(clocks) / seconds / 1e6 : 0.0);
-  }
-  return exitCode;
+  runner::TSessionPlan plan;
+  plan.steps = o.steps;
+  plan.untilHalt = o.untilHalt;
+  plan.realtime = o.realtime;
+  plan.breaks = breaks;
+  plan.watches = watches;
+  plan.portWatches = portWatches;
+  plan.history = o.history;
+  plan.traceFile = o.traceFile;
+  plan.traceLimit = o.traceLimitGiven;
+  runner::TRunnerSession session(machine, clock, std::move(plan));
+  if (const std::optional<std::string> error = session.openTrace()) return fail(*error);
+  if (const std::optional<std::string> error = session.run()) return fail(*error);
+  return report(o, peeks, machine, session);
 }

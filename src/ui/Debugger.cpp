@@ -1,5 +1,5 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Debug_Settings.h"
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Run_Control.h"
 #include "System_Settings.h"
@@ -7,7 +7,6 @@
 
 #include "Debugger.h"
 
-#include "Form_Geometry.h"
 #include "Memory_Editor.h"
 
 #include <QAction>
@@ -98,10 +97,6 @@ QIcon gutterIcon(bool breakpoint, bool pc) {
   return QIcon(pixmap);
 }
 
-QString hex(unsigned value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A tree with monospaced rows of the same height and no root decoration.
@@ -122,7 +117,11 @@ QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const QFont& 
 }  // namespace
 
 TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), run_(run), settings_(settings) {
+    : QWidget(parent, Qt::Window),
+      machine_(machine),
+      run_(run),
+      settings_(settings),
+      geometry_(*this, settings, "Debugger") {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("Debugger"));
   setWindowTitle(QStringLiteral("Debugger"));
@@ -359,7 +358,7 @@ void TDebugger::refreshDebugger() {
   fillWatches();
   fillHistory();
   if (!running_)
-    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(hex(pc_, 4), hex(cpu.translateAddress(pc_), 5)), false);
+    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(qs(hex4(pc_)), qs(hex5(cpu.translateAddress(pc_)))), false);
 }
 
 void TDebugger::showStop(const TStopReason& reason) {
@@ -402,7 +401,8 @@ void TDebugger::fillListing() {
   listing_->setRowCount(int(rows_.size()));
   for (size_t i = 0; i < rows_.size(); ++i) {
     const TListingRow& r = rows_[i];
-    const QString texts[] = {QString(), hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.bytesText()), qs(r.instruction.text)};
+    const QString texts[] = {QString(), qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.bytesText()),
+                             qs(r.instruction.text)};
     for (int column = 0; column < 5; ++column) {
       QTableWidgetItem* item = listing_->item(int(i), column);
       if (item == nullptr) {
@@ -447,7 +447,7 @@ void TDebugger::fillWatches() {
 void TDebugger::fillHistory() {
   history_->clear();
   for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
-    new QTreeWidgetItem(history_, {hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.instruction.text)});
+    new QTreeWidgetItem(history_, {qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.instruction.text)});
   // The newest at the bottom, in sight once the list has laid its rows out.
   QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }
@@ -524,13 +524,10 @@ void TDebugger::watchesChanged() {
 
 void TDebugger::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
 }
 
 void TDebugger::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }

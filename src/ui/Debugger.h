@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Debugger_Model.h"
+#include "Remembered_Geometry.h"
 
 #include <QWidget>
 
@@ -100,6 +101,7 @@ class TDebugger : public QWidget {
   TMachine& machine_;
   TRunControl& run_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   std::vector<TListingRow> rows_;
   uint16_t pc_ = 0;
   bool running_ = false;

@@ -1,5 +1,6 @@
 #include "Main_Window.h"
 
+#include "Machine_Settings.h"
 #include "About_Window.h"
 #include "Cpu_Io_Register.h"
 #include "Cpu_Register.h"
@@ -7,7 +8,7 @@
 #include "Debugger.h"
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
-#include "Form_Geometry.h"
+#include "File_Filter.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
 #include "Machine.h"
@@ -58,7 +59,7 @@ constexpr int DropDownButtonWidth = 45;
 }  // namespace
 
 TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidget* parent)
-    : QMainWindow(parent), settings_(settings) {
+    : QMainWindow(parent), settings_(settings), geometry_(*this, settings, "MainWindow") {
   if (timers == nullptr) {
     ownTimers_ = std::make_unique<TQtTimerFactory>();
     timers = ownTimers_.get();
@@ -69,7 +70,8 @@ TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidg
   report_ = [this](const QString& message) { showError(this, message); };
   runDialog_ = [](QDialog& dialog) { dialog.exec(); };
   chooseFile_ = [this](const QString& title, const QString& directory, const QString& filter) {
-    QFileDialog dialog(this, title, directory, filter);
+    QFileDialog dialog(this, title, directory);
+    setFileFilter(dialog, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -392,8 +394,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TMainWindow::FormShow() {
-  TWidgetGeometry geometry(*this, "MainWindow");
-  settings_.restoreFormState(geometry);
+  geometry_.restore();
   // The menu bar is on top of the designed 970 x 616.
   setFixedSize(FixedWidth, FixedHeight + menuBar()->sizeHint().height());
 
@@ -424,10 +425,7 @@ void TMainWindow::FormShow() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   shutdownMachine();
-  if (shown_) {
-    TWidgetGeometry geometry(*this, "MainWindow");
-    settings_.saveFormState(geometry);
-  }
+  if (shown_) geometry_.save();
   event->accept();
 }
 
@@ -573,7 +571,7 @@ void TMainWindow::toggleView(QPointer<TView>& view) {
 void TMainWindow::actionLoadFileToRamExecute() {
   if (!machine_) return;
   const QString path = chooseFile_(text("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                   text("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"));
+                                   text("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)"));
   if (path.isEmpty()) return;
   machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
   if (memoryEditor_) memoryEditor_->refreshMemory();
@@ -583,9 +581,8 @@ void TMainWindow::actionMemorySettingsExecute() {
   if (!machine_) return;
   {
     TMemorySettings dialog(*machine_, settings_, memoryEditor_, this);
-    runDialog_(dialog);
+    runDialog_(dialog);  // closing applies, the boot-ROM rule included
   }
-  machine_->bootRomAtReset = machine_->memory().getLastLoadOk();
 }
 
 void TMainWindow::actionFloppyDriveExecute() {
@@ -602,10 +599,7 @@ void TMainWindow::actionTerminalSettingsExecute() {
     runDialog_(dialog);
     changed = dialog.changedSettings();
   }
-  TSystemTerminal& terminal = machine_->terminal();
-  if (changed & 1) terminal.setUseCrLf(settings_.readBoolean("Terminal", "UseCRLF", false));
-  if (changed & 2) terminal.setLocalEcho(settings_.readBoolean("Terminal", "LocalEcho", false));
-  if (changed & 4) terminal.setLogging(settings_.readBoolean("Terminal", "Loggin", false));
+  TMachineSettings::applyTerminalOptions(settings_, machine_->terminal(), unsigned(changed));
 }
 
 void TMainWindow::actionAboutExecute() {

@@ -1,5 +1,6 @@
 #include "File_Error.h"
 #include "System_Memory.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ namespace {
 
 class MemoryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir / name;
     std::ofstream out(p, std::ios::binary);
@@ -38,7 +32,7 @@ class MemoryFiles : public ::testing::Test {
     return v;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-memory"};
 };
 
 TSystemMemory configured(const char* rom = "8KB", const char* ram = "64KB") {

@@ -3,6 +3,7 @@
 // in the middle of a serial transfer or a floppy read; a file that is not a
 // usable snapshot is refused and leaves the running machine as it was.
 #include "Machine.h"
+#include "Slice_Runner.h"
 #include "State_Stream.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -10,6 +11,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -137,10 +139,7 @@ struct TRig {
   void tap() {
     machine->inOut().setSendTap([this](uint8_t b) { sent.push_back(char(b)); });
   }
-  void slice() {
-    machine->cpu().step(Slice);
-    clock.advance(2);
-  }
+  void slice() { TSliceRunner(*machine, TSliceRunner::advancing(clock), Slice).run(Slice); }
 
   TVirtualClock clock;
   std::unique_ptr<TMachine> machine;
@@ -149,16 +148,9 @@ struct TRig {
 
 class MachineState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  TTempDir dir{"tess-state"};
 };
 
 struct TProgramCase {

@@ -9,6 +9,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,10 @@ namespace {
 class MachineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess-machine-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     previous = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.path());
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(previous); }
 
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream f(dir / name, std::ios::binary);
@@ -41,7 +36,8 @@ class MachineFixture : public ::testing::Test {
     return (dir / name).string();
   }
 
-  fs::path dir, previous;
+  TTempDir dir{"tess-machine"};
+  fs::path previous;
 };
 
 struct TRecordingLamp : TDriveLamp {

@@ -1,6 +1,7 @@
 // The headless runner end to end, as a process: exact output bytes, exit
 // codes, the end-of-run reports, and that it never writes the settings file.
 #include "Runner_Options.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ struct TRun {
 
 class RunnerProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-runner-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream f(dir / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -56,7 +50,7 @@ class RunnerProcess : public ::testing::Test {
     return r;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-runner"};
 };
 
 // Prints "Hello\r\n" through serial channel 0 (160 clocks a bit), then halts

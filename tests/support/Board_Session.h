@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "Run_Control.h"
+#include "Slice_Runner.h"
 #include "System_InOut.h"
 #include "System_Settings.h"
 #include "System_Terminal.h"
@@ -64,10 +64,7 @@ class TBoardSession {
   // The monitor's prompt as sent.
   static constexpr const char* prompt = "\x1b[34m>\x1b[0m ";
 
-  void slice() {
-    machine_.cpu().step(TRunControl::SliceSteps);
-    clock_.advance(TRunControl::RunInterval);
-  }
+  void slice() { slices_.run(TSliceRunner::SliceSteps); }
 
   // Everything sent so far, escape sequences included.
   const std::string& sent() const { return sent_; }
@@ -109,6 +106,7 @@ class TBoardSession {
   TVirtualClock clock_;
   TSystemSettings settings_;
   TMachine machine_;
+  TSliceRunner slices_{machine_, TSliceRunner::advancing(clock_)};
   std::string sent_;
   size_t mark_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +53,13 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 
 struct TDebuggerFixture {
   // ctest runs the tests of this file in parallel processes: one directory each.
-  TDebuggerFixture() : dir(fs::temp_directory_path() / ("tess_debugger_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  TDebuggerFixture() {
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
     settings->setReadOnly(true);
   }
   ~TDebuggerFixture() {
     window.reset();
     deleteClosedWindows();
-    fs::remove_all(dir);
   }
 
   // The main window with the program loaded.
@@ -102,7 +100,7 @@ struct TDebuggerFixture {
     return rows;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-debugger"};
   std::unique_ptr<TSystemSettings> settings;
   TVirtualClock clock;
   std::unique_ptr<TMainWindow> window;
@@ -389,9 +387,12 @@ TEST(Debugger, HistoryKeepsTheNewestInSight) {
   d.stop();
   QTreeWidget* history = d.historyList();
   ASSERT_EQ(history->topLevelItemCount(), 64);
-  QTest::qWait(20);
-  const QRect last = history->visualItemRect(history->topLevelItem(63));
-  EXPECT_TRUE(history->viewport()->rect().contains(last)) << last.y() << " " << history->viewport()->height();
+  // The list scrolls once its layout has run: wait for that, not for a time.
+  const auto lastInSight = [history] {
+    return history->viewport()->rect().contains(history->visualItemRect(history->topLevelItem(63)));
+  };
+  EXPECT_TRUE(QTest::qWaitFor(lastInSight, 5000))
+      << history->visualItemRect(history->topLevelItem(63)).y() << " " << history->viewport()->height();
 }
 
 TEST(Debugger, RefreshingLeavesTheMachineAlone) {

@@ -18,6 +18,7 @@
 #include "Terminal_View.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -90,16 +91,13 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 // clock; errors are collected instead of shown.
 struct TWindowFixture {
   // ctest runs the tests of this file in parallel processes: one directory each.
-  TWindowFixture() : dir(fs::temp_directory_path() / ("tess_main_window_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  TWindowFixture() {
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
     settings->setReadOnly(true);
   }
   ~TWindowFixture() {
     window.reset();
     deleteClosedWindows();
-    fs::remove_all(dir);
   }
 
   // A boot ROM image whose bytes are 0x10, 0x11 ...
@@ -134,7 +132,7 @@ struct TWindowFixture {
     return bytes;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-main-window"};
   std::unique_ptr<TSystemSettings> settings;
   TRecordingClock clock;
   std::unique_ptr<TMainWindow> window;
@@ -169,6 +167,12 @@ QMenu* menuTitled(QMenuBar* bar, const QString& title) {
 }
 
 }  // namespace
+
+// --- the fixed contract ---------------------------------------------------------
+// The command table, the menu and tool bar order and the window's fixed size
+// are the program's face as its users know it: captions, hints, shortcuts and
+// icons are fixed. A failure here means the program changed, not the test;
+// new commands add rows, they never change one.
 
 TEST(MainWindow, CommandTable) {
   struct TRow {
@@ -218,6 +222,29 @@ TEST(MainWindow, CommandTable) {
       EXPECT_TRUE(menu->actions().contains(a));
     }
   }
+}
+
+// Every command's key reaches the command, none is taken by the terminal or
+// shadowed by another command. The commands' own work is left out: only the
+// key's way to the command is under test.
+TEST(MainWindow, EveryShortcutTriggersItsCommand) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  int checked = 0;
+  for (QAction* a : w.actions()) {
+    if (a->shortcut().isEmpty()) continue;
+    SCOPED_TRACE(a->objectName().toStdString() + " " + a->shortcut().toString().toStdString());
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::disconnect(a, &QAction::toggled, nullptr, nullptr);
+    int triggered = 0;
+    const QMetaObject::Connection counter = QObject::connect(a, &QAction::triggered, [&] { ++triggered; });
+    a->setEnabled(true);  // Stop is off while nothing runs
+    QTest::keySequence(&w, a->shortcut());
+    EXPECT_EQ(triggered, 1);
+    QObject::disconnect(counter);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15) << "the command table's keys and the editing keys";
 }
 
 TEST(MainWindow, MenuAndToolBarOrder) {
@@ -548,7 +575,7 @@ TEST(MainWindow, LoadBinaryIntoRam) {
     });
     f.command("actionLoadFileToRam")->trigger();
     EXPECT_EQ(asked, QStringList({utf8("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                  utf8("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)")}));
+                                  utf8("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)")}));
     EXPECT_EQ(f.machine().bootRomAtReset, c.bootRomAtReset);
     ASSERT_EQ(f.errors.size(), c.errors);
     if (c.errors > 0) {
@@ -592,9 +619,7 @@ TEST(MainWindow, ErrorDuringARunStopsItAndIsShownOnce) {
 }
 
 TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
-  const fs::path dir = fs::temp_directory_path() / ("tess_main_window_save_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TTempDir dir("tess-main-window-save");
   const struct {
     const char* name;
     fs::path file;
@@ -617,7 +642,6 @@ TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
       EXPECT_TRUE(settings.readOnly()) << "the store does not try again at its end";
     }
   }
-  fs::remove_all(dir);
 }
 
 // --- the editing menu and the speed readout -----------------------------------

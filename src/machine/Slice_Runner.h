@@ -1,0 +1,61 @@
+// The one place the machine runs: step the processor a number of times, let
+// the time source move on at every slice boundary, then collect what the
+// slice left behind (a device error, a debugging stop). The program's Run
+// command, tessaline-run, the firmware test sessions and the snapshot tests
+// all run through it.
+//
+//   TSliceRunner slices(machine, TSliceRunner::advancing(clock));
+//   const TSliceOutcome out = slices.run(TSliceRunner::SliceSteps);
+//   if (out.error) ...  else if (out.stop) ...
+//
+// The program paces Run with real timers and passes no time source; the
+// runner and the tests advance a virtual clock RunInterval ms a slice.
+#pragma once
+
+#include "File_Error.h"
+#include "Z180_Debug.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class TMachine;
+class TVirtualClock;
+
+struct TSliceOutcome {
+  uint32_t stepsRun = 0;  // the steps asked for less those a debugging stop left
+  std::optional<TFileError> error;
+  std::optional<TStopReason> stop;  // taken only when there was no error
+  bool ended() const { return error.has_value() || stop.has_value(); }
+};
+
+class TSliceRunner {
+ public:
+  static constexpr uint32_t SliceSteps = 35000;
+  static constexpr uint32_t RunInterval = 2;  // ms of machine time per slice
+
+  // sliceEnded: called every sliceSteps steps asked for (the time source);
+  // may be empty when real timers serve the devices.
+  explicit TSliceRunner(TMachine& machine, std::function<void()> sliceEnded = {}, uint32_t sliceSteps = SliceSteps);
+
+  // A time source that advances the clock by ms at every slice boundary.
+  static std::function<void()> advancing(TVirtualClock& clock, uint32_t ms = RunInterval);
+
+  // Steps the processor `steps` times (or until a debugging stop) and collects.
+  TSliceOutcome run(uint32_t steps);
+  // For a caller that stepped the processor itself (one step at a time with a
+  // trace): counts the steps, serves the slice boundary and collects.
+  TSliceOutcome collect(uint32_t steps);
+
+  // Steps left until the next slice boundary.
+  uint32_t stepsToSliceEnd() const { return uint32_t(sliceSteps_ - sinceSliceEnd_); }
+
+  // The time source, replaceable (the runner's --realtime).
+  void setSliceEnded(std::function<void()> sliceEnded) { sliceEnded_ = std::move(sliceEnded); }
+
+ private:
+  TMachine& machine_;
+  std::function<void()> sliceEnded_;
+  uint32_t sliceSteps_;
+  uint64_t sinceSliceEnd_ = 0;
+};
