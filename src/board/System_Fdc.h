@@ -30,7 +30,10 @@
 // meanwhile; a multi-sector transfer moves on to the sector after the one
 // the sector register names, so it never leaves its track side. Written
 // bytes are flushed one by one, so nothing is lost if the emulator dies
-// mid-sector. Writing never extends the image.
+// mid-sector. Writing never extends the image: every sector of a transfer
+// must lie inside the file as it is when the sector starts (another program
+// may have cut it short since it was attached) and inside the size it had
+// when it was attached.
 //
 // The register accessors run inside the processor's step: they never throw
 // and do not allocate (a failure closing an image is the one exception: it is
@@ -221,6 +224,8 @@ class TSystemFdc {
   void lampOff();
   void closeTransferFile(bool reportFailure);
   void keepError(const std::string& path);
+  // The size of the open file now (0 when it cannot be told).
+  static uint64_t fileSize(std::FILE* f);
   static uint64_t sectorOffset(const TFloppyDriveData& d, uint32_t trackNo, uint32_t side, uint32_t sectorNo);
 
   std::unique_ptr<TTimer> commandTimer;
