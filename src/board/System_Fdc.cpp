@@ -282,6 +282,7 @@ void TSystemFdc::startSectorTransfer() {
 
   closeTransferFile(false);  // left open by an interrupted transfer
   transferPath = current.imageFile;
+  transferDrive = selectedDrive;
   transferFile = std::fopen(transferPath.c_str(), "r+b");
   // Writes go straight to the file, one byte at a time; reads use the
   // controller's own buffer, so the data accesses never allocate.

@@ -1,13 +1,11 @@
 // New, empty disk images.
+#include "Host_File.h"
 #include "System_Fdc.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <initializer_list>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,31 +22,8 @@ bool TFloppyGeometry::offered() const {
 
 void TSystemFdc::createBlankImage(const std::string& path, const TFloppyGeometry& geometry, bool replaceExisting) {
   if (!geometry.offered()) throw std::invalid_argument("not a floppy geometry the drives offer");
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replaceExisting ? O_TRUNC : O_EXCL);
-  errno = 0;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) throw TFileError::fromErrno(path, "Cannot create file");
-
-  static const char zeros[16384] = {};
-  uint64_t left = geometry.imageBytes();
-  bool ok = true;
-  while (ok && left != 0) {
-    const size_t n = size_t(std::min<uint64_t>(left, sizeof zeros));
-    const ssize_t written = ::write(fd, zeros, n);
-    if (written < 0 && errno == EINTR) continue;
-    ok = written > 0;
-    if (ok) left -= uint64_t(written);
-  }
-  if (!ok) {
-    const TFileError e = TFileError::fromErrno(path, "Cannot write file");
-    ::close(fd);
-    ::unlink(path.c_str());
-    throw e;
-  }
-  errno = 0;
-  if (::close(fd) != 0) {
-    const TFileError e = TFileError::fromErrno(path, "Cannot write file");
-    ::unlink(path.c_str());
-    throw e;
-  }
+  // Written in full to a temporary file first: a failed write leaves no
+  // half image behind and the file that was there untouched.
+  const std::vector<uint8_t> zeros(geometry.imageBytes(), 0);
+  THostFile::writeReplacing(path, zeros, replaceExisting);
 }

@@ -13,6 +13,11 @@ class TFileError : public std::runtime_error {
   TFileError(std::string path, std::string message)
       : std::runtime_error(path + ": " + message), path_(std::move(path)), message_(std::move(message)) {}
 
+  // The same error shown with a context instead of the bare path, e.g.
+  // "drive 0 image /x/disk.img from the snapshot: No such file or directory".
+  TFileError(std::string path, std::string message, const std::string& shownAs)
+      : std::runtime_error(shownAs + ": " + message), path_(std::move(path)), message_(std::move(message)) {}
+
   // Builds the error from the current errno (or a fallback text when errno is 0).
   static TFileError fromErrno(const std::string& path, const char* fallback = "Input/output error") {
     const int e = errno;

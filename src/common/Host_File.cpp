@@ -150,8 +150,8 @@ void THostFile::writeReplacing(const std::string& path, std::span<const uint8_t>
   // Without permission to replace, link() refuses an existing name where
   // rename() would not.
   errno = 0;
-  const bool placed = mayReplace ? ::rename(temporary.c_str(), target.c_str()) == 0
-                                 : ::link(temporary.c_str(), target.c_str()) == 0;
+  const bool placed =
+      mayReplace ? ::rename(temporary.c_str(), target.c_str()) == 0 : ::link(temporary.c_str(), target.c_str()) == 0;
   const TFileError e = TFileError::fromErrno(path, "Cannot write file");
   if (!placed || !mayReplace) ::unlink(temporary.c_str());
   if (!placed) throw e;

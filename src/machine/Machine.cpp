@@ -8,6 +8,7 @@
 #include "Z180_CPU.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace {
@@ -23,6 +24,12 @@ std::string existingOrCleared(TSystemSettings& settings, const char* section, co
     path.clear();
   }
   return path;
+}
+
+bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
+  for (const char* v : values)
+    if (text == v) return true;
+  return false;
 }
 
 }  // namespace
@@ -57,9 +64,16 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   std::vector<TFileError> errors;
   warnings_.clear();
 
-  // Memory.
-  memory_->setRomSize(settings.readString("Memory", "RomSize", "8KB"));
-  memory_->setRamSize(settings.readString("Memory", "RamSize", "64KB"));
+  // Memory. A size the board does not offer gives the default, and a line
+  // that says so.
+  const std::string romSize = settings.readString("Memory", "RomSize", "8KB");
+  const std::string ramSize = settings.readString("Memory", "RamSize", "64KB");
+  if (!oneOf(romSize, {"4KB", "8KB", "16KB", "32KB"}))
+    warnings_.push_back("Memory: RomSize=" + romSize + " is not a ROM size the board offers; the machine uses 8KB");
+  if (!oneOf(ramSize, {"64KB", "128KB", "256KB", "512KB", "1024KB"}))
+    warnings_.push_back("Memory: RamSize=" + ramSize + " is not a RAM size the board offers; the machine uses 64KB");
+  memory_->setRomSize(romSize);
+  memory_->setRamSize(ramSize);
   memory_->setReloadOnEnable(settings.readBoolean("Memory", "ReloadOnEnable", false));
   memory_->setFullAddressDecode(settings.readBoolean("Memory", "FullAdressDecode", true));
   const std::string rom = existingOrCleared(settings, "Memory", "RomImageFile");
@@ -73,7 +87,11 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   // Terminal.
   terminal_->setUseCrLf(settings.readBoolean("Terminal", "UseCRLF", false));
   terminal_->setLocalEcho(settings.readBoolean("Terminal", "LocalEcho", false));
-  terminal_->setLogging(settings.readBoolean("Terminal", "Loggin", false));
+  const bool logging = settings.readBoolean("Terminal", "Loggin", false);
+  terminal_->setLogging(logging);
+  if (logging && !terminal_->getLogging())
+    warnings_.push_back(terminal_->getLogPath() + " cannot be written (" + terminal_->getLogOpenFailure() +
+                        "); logging is off");
 
   // Floppy drives.
   TDriveLamp* lamps[2] = {lamp0, lamp1};
