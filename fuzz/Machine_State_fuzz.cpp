@@ -14,8 +14,13 @@
 //   - no crash, sanitizer report or hang (libFuzzer's -timeout);
 //   - a refused load leaves the machine byte-identical (its snapshot);
 //   - a successful load runs and saves, and the saved snapshot loads again;
-//   - the notes file, the ROM image and the folder's list of files never
-//     change, and no disk image changes size.
+//   - the notes file and the ROM image never change unless a drive holds
+//     them as its image, no file of the folder changes size, and no file
+//     appears in or vanishes from it.
+//
+// A mutated path may name any file of the host that happens to exist; an
+// input whose drives then hold an image outside the folder is loaded but
+// not run, so fuzzing never writes to the host's files.
 //
 // Seeds: build/fuzz/fuzz/Machine_State_fuzz -write_seeds=DIR writes one
 // payload for each of several machine states (fuzz/corpus/Machine_State_fuzz).
@@ -127,9 +132,9 @@ const std::vector<uint8_t> kEcho = {0x3E, 0x64, 0xED, 0x39, 0x00, 0x3E, 0x00, 0x
 // Reads (command 90h) or writes (B0h) sectors 1 to 9 of track 0, drive 0.
 std::vector<uint8_t> floppyProgram(uint8_t command) {
   const bool write = command & 0x20;
-  std::vector<uint8_t> p = {0x3E, 0x00, 0xED, 0x39, 0x78, 0x3E, 0x08, 0xED, 0x39, 0x78, 0x3E, 0x01,
+  std::vector<uint8_t> p = {0x3E, 0x00, 0xED, 0x39, 0x78,    0x3E, 0x08, 0xED, 0x39, 0x78, 0x3E, 0x01,
                             0xED, 0x39, 0x72, 0x3E, command, 0xED, 0x39, 0x70, 0x21, 0x00, 0x80, 0xED,
-                            0x38, 0x74, 0xCB, 0x47, 0x20, 0x0B, 0xE6, 0x02, 0x28, 0xF5};
+                            0x38, 0x74, 0xCB, 0x47, 0x20,    0x0B, 0xE6, 0x02, 0x28, 0xF5};
   if (write)
     p.insert(p.end(), {0x7E, 0xED, 0x39, 0x73});
   else
@@ -142,7 +147,8 @@ void writeSeeds(const fs::path& out) {
   fs::create_directories(out);
   auto save = [&out](const char* name, const TMachine& m) {
     const std::vector<uint8_t> raw = payloadOf(m.snapshot());
-    std::ofstream(out / name, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
+    std::ofstream(out / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(raw.data()), std::streamsize(raw.size()));
   };
   auto machine = [](TVirtualClock& clock) {
     auto m = std::make_unique<TMachine>(clock);
@@ -232,6 +238,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(machine.snapshot() == before, "a refused load changed the machine");
   }
   if (trace && loaded) std::fprintf(stderr, "loaded\n");
+  // The folder's files that no drive holds must not change; one a drive
+  // does hold is the guest's to write (but not to grow). A drive image
+  // outside the folder (a path mutated to some file of the host) is not run:
+  // the guest would write to it, rightly, and the host's files are not for
+  // fuzzing.
+  auto attached = [&machine](const fs::path& p) {
+    return machine.fdc().drive(0).imageFile == p.string() || machine.fdc().drive(1).imageFile == p.string();
+  };
+  if (loaded) {
+    for (int d = 0; d < 2; ++d) {
+      const std::string& image = machine.fdc().drive(d).imageFile;
+      if (!image.empty() && fs::path(image).parent_path() != kFolder) return 0;
+    }
+  }
   if (loaded) {
     runSlices(machine, clock, 5);
     try {
@@ -252,10 +272,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  check(slurp(kFolder / "notes.txt") == kNotes, "the notes file changed");
-  check(slurp(kFolder / "boot.rom") == rom, "the ROM image changed");
+  check(attached(kFolder / "notes.txt") || slurp(kFolder / "notes.txt") == kNotes, "the notes file changed");
+  check(attached(kFolder / "boot.rom") || slurp(kFolder / "boot.rom") == rom, "the ROM image changed");
+  check(fs::file_size(kFolder / "notes.txt") == kNotes.size(), "the notes file changed its size");
+  check(fs::file_size(kFolder / "boot.rom") == rom.size(), "the ROM image changed its size");
   check(fs::file_size(kFolder / "disk0.img") == kImageBytes, "disk image 0 changed its size");
   check(fs::file_size(kFolder / "disk1.img") == kImageBytes, "disk image 1 changed its size");
+  if (attached(kFolder / "notes.txt")) put(kFolder / "notes.txt", kNotes);
+  if (attached(kFolder / "boot.rom")) put(kFolder / "boot.rom", rom);
   check(folderList() == names, "a file appeared in or vanished from the snapshot's folder");
   return 0;
 }

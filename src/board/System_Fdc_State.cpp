@@ -111,6 +111,7 @@ void TSystemFdc::loadState(TStateReader& in, std::vector<TFileError>* problems) 
   // The drives' images: existing regular files, measured now.
   int drive = 0;
   bool named[2] = {false, false};
+  uint64_t measured[2] = {0, 0};  // the images' sizes now
   for (TFloppyDriveData* d : {&drive0, &drive1}) {
     getGeometry(in, *d, false);
     d->imageFile = in.path();
@@ -128,6 +129,7 @@ void TSystemFdc::loadState(TStateReader& in, std::vector<TFileError>* problems) 
       std::error_code ec;
       const uint64_t size = std::filesystem::file_size(d->imageFile, ec);
       if (ec) throw TStateFormatError(shownAs + ": " + ec.message());
+      measured[drive] = std::min(size, kLargestImage);
       errno = 0;
       std::FILE* f = std::fopen(d->imageFile.c_str(), "r+b");
       if (f != nullptr) {
@@ -165,13 +167,16 @@ void TSystemFdc::loadState(TStateReader& in, std::vector<TFileError>* problems) 
     throw TStateFormatError("transfer position out of range");
   if (transferImage != 0) {
     // The sector in progress: one of its track side, wholly inside the
-    // image as it was when it started, the byte count inside the sector.
+    // image as it was when it started and as it is now (a file cut short
+    // since the snapshot was taken no longer holds it), the byte count
+    // inside the sector.
+    transferLimit = std::min(transferLimit, measured[transferImage - 1]);
     const uint64_t bytes = uint64_t(transferSectorBytes);
     const bool inSide = usableGeometry(1, 1, transferSectors, transferSectorBytes) &&
                         transferSideStart <= transferOffset && (transferOffset - transferSideStart) % bytes == 0 &&
                         (transferOffset - transferSideStart) / bytes < uint64_t(transferSectors) &&
                         transferOffset + bytes <= transferLimit && byteCount < bytes;
-    if (!inSide) throw TStateFormatError("an open sector transfer lies outside its track side");
+    if (!inSide) throw TStateFormatError("an open sector transfer lies outside its track side or its image");
   }
   in.endSection();
 
@@ -193,7 +198,6 @@ void TSystemFdc::loadState(TStateReader& in, std::vector<TFileError>* problems) 
   transferPath = transferImage != 0 ? drives[transferImage - 1]->imageFile : std::string();
   transferDrive = transferImage != 0 ? transferImage - 1 : -1;
   if (!transferPath.empty()) {
-    transferLimit = std::min(transferLimit, drives[transferImage - 1]->imageSize);
     transferFile = std::fopen(transferPath.c_str(), "r+b");
     if (transferFile != nullptr) {
       if (writing)

@@ -572,6 +572,28 @@ TEST_F(MachineState, ADeclaredImageSizeNeverGrowsTheFile) {
   EXPECT_EQ(fdc.readStatus() & TSystemFdc::StatusSeekError, TSystemFdc::StatusSeekError);
 }
 
+// The image of an open transfer was cut short after the snapshot was taken
+// (found by Machine_State_fuzz): a sector in progress that is no longer in
+// the file refuses the load; otherwise the machine continues, and what it
+// saves loads again.
+TEST_F(MachineState, AnOpenTransferMustStillLieInsideItsImage) {
+  const std::string image = path("disk.img");
+  TMidWrite saved(image);  // in sector 2: bytes 512 to 1023
+  const std::vector<uint8_t> file = saved.rig.machine->snapshot();
+  TRig live;
+  const std::vector<uint8_t> before = live.machine->snapshot();
+  fs::resize_file(image, 1000);
+  EXPECT_THROW(live.machine->restore(file, path("s.tss")), TFileError);
+  EXPECT_TRUE(live.machine->snapshot() == before);
+
+  fs::resize_file(image, 1024);
+  ASSERT_NO_THROW(live.machine->restore(file, path("s.tss")));
+  for (int i = 0; i < 1500; ++i) live.slice();
+  EXPECT_EQ(fs::file_size(image), 1024u);
+  TRig again;
+  EXPECT_NO_THROW(again.machine->restore(live.machine->snapshot(), path("again.tss")));
+}
+
 // An image named in a snapshot must be an existing regular file; anything
 // else refuses the whole load, naming the drive and the path.
 TEST_F(MachineState, AnUnusableImageRefusesTheLoad) {
