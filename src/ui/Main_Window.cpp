@@ -455,7 +455,7 @@ void TMainWindow::shutdownMachine() {
 // --- errors ------------------------------------------------------------------
 
 QString TMainWindow::errorText(const TFileError& error) {
-  return QString::fromStdString(error.path()) + QLatin1Char('\n') + QString::fromStdString(error.message());
+  return QString::fromStdString(error.shownAs()) + QLatin1Char('\n') + QString::fromStdString(error.message());
 }
 
 void TMainWindow::showError(QWidget* parent, const QString& message) {

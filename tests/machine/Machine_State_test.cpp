@@ -622,6 +622,27 @@ TEST_F(MachineState, AnUnusableImageRefusesTheLoad) {
   }
 }
 
+// An image that exists but cannot be opened for writing leaves its drive
+// empty and is reported with the drive and the path. The program's own
+// executable, running, is such a file even for root ("Text file busy").
+TEST_F(MachineState, AnImageThatCannotBeWrittenLeavesItsDriveEmpty) {
+  const std::string image = path("disk.img");
+  std::ofstream(image, std::ios::binary) << std::string(TFloppyGeometry{}.imageBytes(), '\0');
+  TRig saved;
+  saved.machine->fdc().setSectors(1, 18);
+  ASSERT_TRUE(saved.machine->fdc().setImageFile(1, image));
+  const std::string busy = fs::read_symlink("/proc/self/exe").string();
+  TRig loaded;
+  const std::vector<TFileError> problems =
+      loaded.machine->restore(pack(replaceString(unpack(saved.machine->snapshot()), image, busy)), path("s.tss"));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].path(), busy);
+  EXPECT_EQ(std::string(problems[0].what()).rfind("drive 1 image " + busy + " from the snapshot: ", 0), 0u)
+      << problems[0].what();
+  EXPECT_EQ(loaded.machine->fdc().drive(1).imageFile, "");
+  EXPECT_EQ(loaded.machine->fdc().drive(1).sectors, 18) << "the geometry is restored all the same";
+}
+
 // The timers' intervals are the machine's own; a snapshot cannot set them.
 // (The fixed intervals of repaint, blink, motor and lamp are no longer in the
 // file: a repaint interval of 0 hung the machine, one of 2^32 - 1 stopped

@@ -812,6 +812,44 @@ TEST(MainWindow, LoadingAStateRefreshesEveryOpenView) {
   EXPECT_EQ(w.memoryEditor()->statusText(1).trimmed().toStdString(), "Boot-ROM Size : 32KB");
 }
 
+// A disk image of a loaded state that cannot be written is named with its
+// drive (the running test program is such a file, even for root).
+TEST(MainWindow, UnusableImageOfALoadedStateIsReportedWithItsDrive) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "busy.tss";
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, fs::read_symlink("/proc/self/exe").string()) == false)
+        << "the running program opened for writing";
+  }
+  // The window's own path to the error text: a state naming the program.
+  const std::string busy = fs::read_symlink("/proc/self/exe").string();
+  const fs::path image = f.dir / "disk.img";
+  std::ofstream(image, std::ios::binary) << std::string(1024, '\0');
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, image.string()));
+    saved.saveState(state.string());
+  }
+  fs::remove(image);
+  fs::create_symlink(busy, image);  // the state names the image; the image is the running program
+  w.setFileChooser(
+      [&](const QString&, const QString&, const QString&) { return QString::fromStdString(state.string()); });
+  f.command("actionLoadState")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(QString::fromStdString("drive 0 image " + image.string() + " from the snapshot")))
+      << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().fdc().drive(0).imageFile, "");
+}
+
 // Screenshots replace a symbolic link's target, never the link, and never
 // a read-only file.
 TEST(MainWindow, ScreenshotKeepsLinksAndReadOnlyFiles) {
