@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // WD1770 step rates, by bits 1-0 of a Type I command.
@@ -263,6 +265,12 @@ void TSystemFdc::commandTimerFired() {
   }
 }
 
+uint64_t TSystemFdc::fileSize(std::FILE* f) {
+  struct stat st {};
+  if (f == nullptr || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
+}
+
 uint64_t TSystemFdc::sectorOffset(const TFloppyDriveData& d, uint32_t trackNo, uint32_t side, uint32_t sectorNo) {
   const uint64_t sectors = uint64_t(std::max(d.sectors, 0));
   const uint64_t bytes = uint64_t(std::max(d.sectorBytes, 0));
@@ -285,6 +293,7 @@ void TSystemFdc::startSectorTransfer() {
 
   closeTransferFile(false);  // left open by an interrupted transfer
   transferPath = current.imageFile;
+  transferDrive = selectedDrive;
   transferFile = std::fopen(transferPath.c_str(), "r+b");
   // Writes go straight to the file, one byte at a time; reads use the
   // controller's own buffer, so the data accesses never allocate.
@@ -302,9 +311,17 @@ void TSystemFdc::startSectorTransfer() {
     status |= StatusCrcError;
     return;
   }
+  // The file as it is now: another program may have cut it short since it
+  // was attached, and a sector beyond its end is not there.
+  const uint64_t size = std::min(current.imageSize, fileSize(transferFile));
+  if (offset + bytes > size) {
+    closeTransferFile(false);
+    reportRecordNotFound();
+    return;
+  }
   transferOffset = offset;
   transferSideStart = sectorOffset(current, track, side, 1);
-  transferLimit = current.imageSize;
+  transferLimit = size;
   transferSectorBytes = current.sectorBytes;
   transferSectors = current.sectors;
   byteCount = 0;
@@ -334,6 +351,7 @@ void TSystemFdc::byteTransferred() {
     // wholly inside the image like the first one.
     ++sector;
     const uint64_t next = transferSideStart + uint64_t(sector - 1) * uint64_t(sectorBytes);
+    transferLimit = std::min(transferLimit, fileSize(transferFile));
     if (next + uint64_t(sectorBytes) > transferLimit) {
       endTransfer(StatusSeekError);
       return;

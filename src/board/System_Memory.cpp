@@ -1,6 +1,7 @@
 #include "System_Memory.h"
 
 #include "File_Error.h"
+#include "Host_File.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -51,9 +52,8 @@ void TSystemMemory::readFileInto(const std::string& path, TByteArray& target) {
   struct TCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  errno = 0;
-  std::unique_ptr<std::FILE, TCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw TFileError::fromErrno(path, "Cannot open file");
+  // Regular files only: a FIFO or a device would block or never end.
+  std::unique_ptr<std::FILE, TCloser> file(THostFile::openForReading(path));
   // Read into a scratch buffer first, so a failing read changes nothing.
   TByteArray buffer(target.size());
   const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());

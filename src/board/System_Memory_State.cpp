@@ -25,7 +25,7 @@ void TSystemMemory::saveState(TStateWriter& out) const {
   out.boolean(reloadOnEnable);
   out.boolean(fullAddressDecode);
   out.boolean(lastLoadOk);
-  out.string(romImageFile);
+  out.path(romImageFile);
   out.block(asBytes(rom));
   out.block(asBytes(ram));
   out.endSection();
@@ -39,7 +39,7 @@ void TSystemMemory::loadState(TStateReader& in) {
   reloadOnEnable = in.boolean();
   fullAddressDecode = in.boolean();
   lastLoadOk = in.boolean();
-  romImageFile = in.string();
+  romImageFile = in.path();
   rom.resize(newRomSize);
   ram.resize(newRamSize);
   romSize = newRomSize;

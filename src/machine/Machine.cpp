@@ -9,6 +9,7 @@
 #include "Z180_CPU.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace {
@@ -24,6 +25,12 @@ std::string existingOrCleared(TSystemSettings& settings, const TTextKey& key) {
     path.clear();
   }
   return path;
+}
+
+bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
+  for (const char* v : values)
+    if (text == v) return true;
+  return false;
 }
 
 }  // namespace
@@ -58,10 +65,17 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   std::vector<TFileError> errors;
   warnings_.clear();
 
-  // Memory.
+  // Memory. A size the board does not offer gives the default, and a line
+  // that says so.
   using S = TMachineSettings;
-  memory_->setRomSize(S::read(settings, S::RomSize));
-  memory_->setRamSize(S::read(settings, S::RamSize));
+  const std::string romSize = S::read(settings, S::RomSize);
+  const std::string ramSize = S::read(settings, S::RamSize);
+  if (!oneOf(romSize, {"4KB", "8KB", "16KB", "32KB"}))
+    warnings_.push_back("Memory: RomSize=" + romSize + " is not a ROM size the board offers; the machine uses 8KB");
+  if (!oneOf(ramSize, {"64KB", "128KB", "256KB", "512KB", "1024KB"}))
+    warnings_.push_back("Memory: RamSize=" + ramSize + " is not a RAM size the board offers; the machine uses 64KB");
+  memory_->setRomSize(romSize);
+  memory_->setRamSize(ramSize);
   memory_->setReloadOnEnable(S::read(settings, S::ReloadOnEnable));
   memory_->setFullAddressDecode(S::read(settings, S::FullAddressDecode));
   const std::string rom = existingOrCleared(settings, S::RomImageFile);
@@ -74,6 +88,9 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
 
   // Terminal.
   S::applyTerminalOptions(settings, *terminal_);
+  if (S::read(settings, S::Logging) && !terminal_->getLogging())
+    warnings_.push_back(terminal_->getLogPath() + " cannot be written (" + terminal_->getLogOpenFailure() +
+                        "); logging is off");
 
   // Floppy drives.
   TDriveLamp* lamps[2] = {lamp0, lamp1};

@@ -206,6 +206,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }
+  // A file option given an empty name is a mistake, not "no file".
+  for (const char* name : {"--rom", "--load", "--fdd0", "--fdd1", "--input-file", "--trace", "--load-state",
+                           "--save-state", "--new-image"}) {
+    const CLI::Option* option = app.get_option(name);
+    if (option->count() > 0 && option->as<std::string>().empty())
+      return fail(std::string(name) + ": no file name given");
+  }
   if (stepsOption->count() > 0) {
     o.steps = runner::parseCount(o.stepsText);
     if (!o.steps) return fail("--steps: not a count of steps (0 to 2^64-1): '" + o.stepsText + "'");

@@ -9,6 +9,7 @@
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
 #include "File_Filter.h"
+#include "Host_File.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
 #include "Machine.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -451,7 +453,7 @@ void TMainWindow::shutdownMachine() {
 // --- errors ------------------------------------------------------------------
 
 QString TMainWindow::errorText(const TFileError& error) {
-  return QString::fromStdString(error.path()) + QLatin1Char('\n') + QString::fromStdString(error.message());
+  return QString::fromStdString(error.shownAs()) + QLatin1Char('\n') + QString::fromStdString(error.message());
 }
 
 void TMainWindow::showError(QWidget* parent, const QString& message) {
@@ -640,7 +642,14 @@ void TMainWindow::actionSaveScreenshotExecute() {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   QImage picture(TTerminalView::SurfaceWidth, TTerminalView::SurfaceHeight, QImage::Format_RGB32);
   panelSystemTerminal_->renderScreen(machine_->terminal(), picture);
-  if (!picture.save(path, "PNG")) throw TFileError(path.toStdString(), "Das Bild konnte nicht geschrieben werden.");
+  // Encoded in memory, then written like a machine state: through a
+  // temporary file, to a link's target, never over a read-only file.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) throw TFileError(path.toStdString(), "Das Bild konnte nicht erzeugt werden.");
+  THostFile::writeReplacing(path.toStdString(),
+                            {reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())});
 }
 
 void TMainWindow::actionSaveStateExecute() {
@@ -660,6 +669,8 @@ void TMainWindow::actionLoadStateExecute() {
   runControl_->stop();
   // A file that cannot be used throws before the machine changes.
   const std::vector<TFileError> problems = machine_->loadState(path.toStdString());
+  // The state may bring other memory sizes: the views follow.
+  if (memoryEditor_) memoryEditor_->refreshMemoryLayout();
   refreshViews();
   panelSystemTerminal_->update();
   for (const TFileError& e : problems) report(e);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,5 +227,30 @@ TEST_F(MemoryFiles, UnreadableFilesThrowWithThePathAndChangeNothing) {
     m.enableBootRom(false);
     EXPECT_EQ(m.readByte(0x4000), 0x24);
     m.enableBootRom(true);
+  }
+}
+
+// A FIFO or a device as ROM image or binary: reading it would block until a
+// writer comes or never end, so only regular files are read.
+TEST_F(MemoryFiles, OnlyRegularFilesAreReadAsRomOrBinary) {
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TSystemMemory m = configured();
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (bool rom : {true, false}) {
+      SCOPED_TRACE(path + (rom ? " (ROM)" : " (RAM)"));
+      auto load = std::async(std::launch::async, [&] { rom ? m.setRomImageFile(path) : m.loadFileToRam(path); });
+      if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked";
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+      }
+      try {
+        load.get();
+        ADD_FAILURE() << "loaded";
+      } catch (const TFileError& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_NE(e.message().find("regular file"), std::string::npos) << e.message();
+      }
+    }
   }
 }

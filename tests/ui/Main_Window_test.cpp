@@ -784,7 +784,7 @@ TEST(MainWindow, MachineStateSavedAndLoadedThroughTheWindow) {
     std::string content;
   };
   std::string otherVersion = bytes;
-  otherVersion[8] = 2;
+  otherVersion[8] = 1;  // the first format, whose paths were not checked
   std::string damaged = bytes;
   damaged[damaged.size() - 3] ^= 0x40;
   const TCase cases[] = {
@@ -807,6 +807,108 @@ TEST(MainWindow, MachineStateSavedAndLoadedThroughTheWindow) {
     EXPECT_EQ(f.machine().cpu().PC, 0x4321);
     EXPECT_EQ(f.machine().memory().readByte(0x8000), 0x5A);
   }
+}
+
+// A loaded state may bring another memory size: every open view shows the
+// machine as loaded.
+TEST(MainWindow, LoadingAStateRefreshesEveryOpenView) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "big.tss";
+  {
+    TVirtualClock clock;
+    TMachine big(clock);
+    big.memory().setRamSize("1024KB");
+    big.memory().setRomSize("32KB");
+    big.cpu().PC = 0x0321;
+    big.saveState(state.string());
+  }
+  f.command("actionMemoryEditor")->trigger();
+  f.command("actionCpuCoreRegister")->trigger();
+  ASSERT_NE(w.memoryEditor(), nullptr);
+  EXPECT_EQ(w.memoryEditor()->statusText(0).trimmed().toStdString(), "System-Memory Size : 64KB");
+  w.setFileChooser(
+      [&](const QString&, const QString&, const QString&) { return QString::fromStdString(state.string()); });
+  f.command("actionLoadState")->trigger();
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_EQ(w.memoryEditor()->statusText(0).trimmed().toStdString(), "System-Memory Size : 1024KB");
+  EXPECT_EQ(w.memoryEditor()->statusText(1).trimmed().toStdString(), "Boot-ROM Size : 32KB");
+}
+
+// A disk image of a loaded state that cannot be written is named with its
+// drive (the running test program is such a file, even for root).
+TEST(MainWindow, UnusableImageOfALoadedStateIsReportedWithItsDrive) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "busy.tss";
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, fs::read_symlink("/proc/self/exe").string()) == false)
+        << "the running program opened for writing";
+  }
+  // The window's own path to the error text: a state naming the program.
+  const std::string busy = fs::read_symlink("/proc/self/exe").string();
+  const fs::path image = f.dir / "disk.img";
+  std::ofstream(image, std::ios::binary) << std::string(1024, '\0');
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, image.string()));
+    saved.saveState(state.string());
+  }
+  fs::remove(image);
+  fs::create_symlink(busy, image);  // the state names the image; the image is the running program
+  w.setFileChooser(
+      [&](const QString&, const QString&, const QString&) { return QString::fromStdString(state.string()); });
+  f.command("actionLoadState")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(QString::fromStdString("drive 0 image " + image.string() + " from the snapshot")))
+      << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().fdc().drive(0).imageFile, "");
+}
+
+// Screenshots replace a symbolic link's target, never the link, and never
+// a read-only file.
+TEST(MainWindow, ScreenshotKeepsLinksAndReadOnlyFiles) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  QString chosen;
+  w.setSaveFileChooser([&](const QString&, const QString&, const QString&) { return chosen; });
+  std::ofstream(f.dir / "target.png") << "old";
+  fs::create_symlink("target.png", f.dir / "link.png");
+  chosen = QString::fromStdString((f.dir / "link.png").string());
+  f.command("actionSaveScreenshot")->trigger();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_TRUE(fs::is_symlink(f.dir / "link.png"));
+  EXPECT_FALSE(QImage(QString::fromStdString((f.dir / "target.png").string())).isNull());
+
+  std::ofstream(f.dir / "ro.png") << "keep";
+  fs::permissions(f.dir / "ro.png", fs::perms::owner_read);
+  chosen = QString::fromStdString((f.dir / "ro.png").string());
+  f.command("actionSaveScreenshot")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(chosen)) << f.errors[0].toStdString();
+  std::ifstream in(f.dir / "ro.png");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
+}
+
+// A memory size the settings store does not know is used as the default
+// and reported with the start-up notices.
+TEST(MainWindow, UnknownMemorySizeIsReportedAtStartUp) {
+  TWindowFixture f;
+  f.settings->writeString("Memory", "RamSize", "9999KB");
+  f.open();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].contains(QStringLiteral("RamSize=9999KB"))) << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().memory().getRamSize(), 0x10000u);
 }
 
 TEST(MainWindow, SpeedReadoutShowsOnlyWhileRunning) {
