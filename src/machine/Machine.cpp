@@ -88,7 +88,7 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
 
   // Terminal.
   S::applyTerminalOptions(settings, *terminal_);
-  if (S::read(settings, S::Logging) && !terminal_->getLogging())
+  if (!terminal_->getLogOpenFailure().empty())
     warnings_.push_back(terminal_->getLogPath() + " cannot be written (" + terminal_->getLogOpenFailure() +
                         "); logging is off");
 
