@@ -54,8 +54,22 @@ void TZ180Cpu::reset() {
   peripheralBudget = 0;
 }
 
+void TZ180Cpu::rebuildMap() {
+  for (uint32_t page = 0; page < 16; ++page) {
+    const uint32_t physicalPage = translateAddress(uint16_t(page << 12)) >> TSystemMemory::PageBits;
+    readMap[page] = memory.readPage(physicalPage);
+    writeMap[page] = memory.writePage(physicalPage);
+  }
+  mappedCbar = CBAR;
+  mappedCbr = CBR;
+  mappedBbr = BBR;
+  mappedGeneration = memory.mapGeneration();
+  mapBuilt = true;
+}
+
 template <bool Checked>
 void TZ180Cpu::acceptInterrupt() {
+  refreshMap();  // also called on its own, by the tests' reference step
   uint8_t vector;
   bool endsSleep = true;
   if (prt0Request) {

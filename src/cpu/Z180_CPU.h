@@ -208,6 +208,26 @@ class TZ180Cpu {
   template <bool Checked>
   void undefinedOpcodeTrap(bool ufo);
 
+  // ---- Memory map ----
+  // The 16 logical pages of 4 KB as host memory, for reading and for
+  // writing, so that a memory access of an instruction is a table look-up
+  // instead of the MMU's comparisons and the memory's decoding. Built from
+  // CBAR, CBR, BBR and the memory's configuration (mapGeneration); the
+  // register writes and port writes that can change them rebuild it at once,
+  // and step, the interrupt acceptance and the reference step look afresh
+  // for changes made between calls (registers set directly, a snapshot).
+  std::array<const char8_t*, 16> readMap{};
+  std::array<char8_t*, 16> writeMap{};
+  uint32_t mappedGeneration = 0;
+  uint8_t mappedCbar = 0, mappedCbr = 0, mappedBbr = 0;
+  bool mapBuilt = false;
+  void rebuildMap();
+  void refreshMap() {
+    if (!mapBuilt || CBAR != mappedCbar || CBR != mappedCbr || BBR != mappedBbr ||
+        memory.mapGeneration() != mappedGeneration)
+      rebuildMap();
+  }
+
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   uint8_t readMem(uint16_t address);
   template <bool Checked>
@@ -264,7 +284,11 @@ class TZ180Cpu {
   // Checked: compiled for the checking step loop, with the watch hooks on
   // every memory write and port access.
   template <bool Checked>
-  void executeInstruction();  // Z180_CPU_Main.cpp
+  void executeInstruction();  // Z180_CPU_Main.cpp: the map made current, then dispatchMain
+  template <bool Checked>
+  void dispatchMain();  // fetch and execute one instruction (inlined into the loops)
+  template <bool Checked>
+  void finishStep();  // phases 2 to 5 of a step
   template <bool Checked>
   void executeCB();  // Z180_CPU_CB.cpp
   template <bool Checked>

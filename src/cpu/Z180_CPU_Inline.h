@@ -4,7 +4,8 @@
 // Cycle accounting lives here and nowhere else: every memory byte the
 // processor touches goes through readMem/writeMem/fetchByte, which add
 // memoryWaitCycles; ioRead/ioWrite add ioWaitCycles. Instruction bodies only
-// assign their base timing with setCycles.
+// assign their base timing with setCycles. A memory byte is found through the
+// page table (readMap, writeMap): one look-up, no MMU arithmetic.
 //
 // Flags: S Z - H - P/V N C. Bits 5 and 3 are never computed: every primitive
 // keeps them (and every flag it does not list) as they were.
@@ -50,15 +51,14 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 
 Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
   waitCycles += memoryWaitCycles;
-  return memory.readByte(translateAddress(address));
+  return uint8_t(readMap[address >> 12][address & 0x0FFF]);
 }
 
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeMem(uint16_t address, uint8_t value) {
   waitCycles += memoryWaitCycles;
-  const uint32_t physical = translateAddress(address);
-  memory.writeByte(physical, value);
-  if constexpr (Checked) debug.onMemoryWrite(physical, value);
+  writeMap[address >> 12][address & 0x0FFF] = char8_t(value);
+  if constexpr (Checked) debug.onMemoryWrite(translateAddress(address), value);
 }
 
 Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem(PC++); }

@@ -86,6 +86,7 @@ void TZ180Cpu::portOut(uint8_t high, uint8_t low, uint8_t value) {
   const uint16_t port = uint16_t((high << 8) | low);
   if constexpr (Checked) debug.onPort(port, value, true);
   inOut.portWrite(port, value);
+  refreshMap();  // the boot ROM switch
   const uint8_t base = ICR & 0xC0;
   if (high != 0 || uint8_t(low - base) >= 0x40) return;
   const uint8_t index = low & 0x3F;
@@ -265,9 +266,18 @@ void TZ180Cpu::writeInternal(uint8_t index, uint8_t value) {
     case 0x33: IL = merge(IL, value, 0xE0); break;
     case 0x34: ITC = merge(ITC, value, 0x87); break;  // UFO is read only
     case 0x36: RCR = merge(RCR, value, 0xC3); break;
-    case 0x38: CBR = value; break;
-    case 0x39: BBR = value; break;
-    case 0x3A: CBAR = value; break;
+    case 0x38:
+      CBR = value;
+      rebuildMap();
+      break;
+    case 0x39:
+      BBR = value;
+      rebuildMap();
+      break;
+    case 0x3A:
+      CBAR = value;
+      rebuildMap();
+      break;
     case 0x3E: OMCR = merge(OMCR, value, 0xE0); break;
     case 0x3F: ICR = merge(ICR, value, 0xE0); break;
     default: break;  // FRC and the unimplemented ports

@@ -284,11 +284,36 @@ Z180_INLINE void TZ180Cpu::opMain() {
 }
 
 template <bool Checked>
-void TZ180Cpu::executeInstruction() {
+Z180_INLINE void TZ180Cpu::dispatchMain() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opMain) }
 }
+
+template <bool Checked>
+void TZ180Cpu::executeInstruction() {
+  refreshMap();
+  dispatchMain<Checked>();
+}
 template void TZ180Cpu::executeInstruction<false>();  // for the tests' reference step
+
+// Phases 2 to 5 of a step, after the instruction or the idle clock.
+template <bool Checked>
+Z180_INLINE void TZ180Cpu::finishStep() {
+  // 2. The DMA controller's turn.
+  if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
+
+  // 3. Clock the serial channels, the timers and FRC.
+  clockPeripherals(clockCycles);
+  clockCycles = 0;
+
+  // 4. At most one interrupt.
+  if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
+    acceptInterrupt<Checked>();
+
+  // 5. End of step.
+  halted = haltRequest;
+  sleeping = sleepRequest;
+}
 
 // The instruction cycle lives beside the unprefixed executor so that the
 // executor and the clock phase are inlined into the step loop (flatten on
@@ -321,26 +346,13 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
             notReturned = uint16_t(PC + n);
       }
       waitCycles = 0;
-      executeInstruction<Checked>();
+      dispatchMain<Checked>();
       clockCycles += waitCycles;
       if constexpr (Checked)
         if (notReturned >= 0 && PC != notReturned) debug.noteReturn(SP, PC, translateAddress(PC));
     }
 
-    // 2. The DMA controller's turn.
-    if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
-
-    // 3. Clock the serial channels, the timers and FRC.
-    clockPeripherals(clockCycles);
-    clockCycles = 0;
-
-    // 4. At most one interrupt.
-    if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
-      acceptInterrupt<Checked>();
-
-    // 5. End of step.
-    halted = haltRequest;
-    sleeping = sleepRequest;
+    finishStep<Checked>();
 
     if constexpr (Checked)
       if (debug.stopping()) {
@@ -359,6 +371,7 @@ __attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { r
 // step picks its loop once per call: the checking loop only while something
 // is set in debug (breakpoints, watches, history, a run target).
 void TZ180Cpu::step(uint32_t count) {
+  refreshMap();
   if (debug.active())
     runChecked(count);
   else
