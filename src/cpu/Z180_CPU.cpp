@@ -97,6 +97,7 @@ void TZ180Cpu::acceptInterrupt() {
   IFF1 = IFF2 = false;
   haltRequest = false;
   if (endsSleep) sleepRequest = false;
+  unsettled = true;
   push<Checked>(PC);
   const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
   const uint8_t lo = readMem(address);

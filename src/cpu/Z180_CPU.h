@@ -228,6 +228,12 @@ class TZ180Cpu {
       rebuildMap();
   }
 
+  // Set by whatever may end the calm in which the plain loop runs
+  // instructions without the per-step checks: a port access (DMA, the
+  // serial channels, timers and interrupt requests are all behind ports),
+  // EI, RETN/RETI, HALT and SLP.
+  bool unsettled = false;
+
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   uint8_t readMem(uint16_t address);
   template <bool Checked>

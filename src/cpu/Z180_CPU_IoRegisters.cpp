@@ -62,6 +62,7 @@ void TZ180Cpu::ioWrite(uint8_t high, uint8_t low, uint8_t value) { portOut<false
 template <bool Checked>
 uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
   waitCycles += ioWaitCycles;
+  unsettled = true;
   const uint16_t port = uint16_t((high << 8) | low);
   const uint8_t external = inOut.portRead(port);
   const uint8_t base = ICR & 0xC0;
@@ -83,6 +84,7 @@ uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
 template <bool Checked>
 void TZ180Cpu::portOut(uint8_t high, uint8_t low, uint8_t value) {
   waitCycles += ioWaitCycles;
+  unsettled = true;
   const uint16_t port = uint16_t((high << 8) | low);
   if constexpr (Checked) debug.onPort(port, value, true);
   inOut.portWrite(port, value);

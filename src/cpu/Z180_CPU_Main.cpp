@@ -10,6 +10,8 @@
 
 #include "Z180_CPU_Inline.h"
 
+#include <algorithm>
+
 using namespace z180;
 
 template <uint8_t Op, bool Checked>
@@ -19,6 +21,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
   if constexpr (x == 1) {
     if constexpr (Op == 0x76) {  // HALT
       haltRequest = true;
+      unsettled = true;
       setCycles(1, 3);
     } else if constexpr (z == 6) {  // LD r,(HL)
       reg8(y) = readMem(HL.w);
@@ -243,6 +246,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
         setCycles(1, 3);
       } else {  // EI: effective at once, no one-instruction delay
         IFF1 = IFF2 = true;
+        unsettled = true;
         setCycles(1, 3);
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
@@ -359,6 +363,52 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
         debug.setStepsNotRun(count);
         break;
       }
+
+    if constexpr (!Checked) {
+      // Calm: not halted or asleep, no DMA, no interrupt to accept, no halt
+      // or sleep requested. Until an instruction ends the calm (unsettled)
+      // or the next peripheral event is due, a step is only its instruction
+      // and its clocks: run those without the checks of the phases above.
+      const bool dmaOn = DSTAT & 0x01;
+      if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request)) continue;
+      if (halted | sleeping) {
+        // Idle steps without DMA (asleep, the DMA controller rests too) are
+        // one clock each that only counts, up to the one that reaches the
+        // next peripheral event: count them at once.
+        if (sleeping || !dmaOn) {
+          const uint32_t quiet = std::min(count, peripheralBudget - peripheralDeferred - 1);
+          if (quiet != 0) machineCycles = 1;
+          count -= quiet;
+          elapsedClocks += quiet;
+          FRC = uint8_t(FRC - quiet);
+          peripheralDeferred += quiet;
+        }
+        continue;
+      }
+      if (haltRequest | sleepRequest | dmaOn) continue;
+      unsettled = false;
+      while (count != 0) {
+        --count;
+        waitCycles = 0;
+        dispatchMain<false>();
+        const uint32_t clocks = clockCycles + waitCycles;
+        if (unsettled) {
+          clockCycles = clocks;
+          finishStep<false>();
+          break;
+        }
+        elapsedClocks += clocks;
+        FRC = uint8_t(FRC - clocks);
+        peripheralDeferred += clocks;
+        if (peripheralDeferred >= peripheralBudget) {
+          syncPeripherals();
+          if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
+            acceptInterrupt<false>();
+          break;
+        }
+      }
+      clockCycles = 0;
+    }
   }
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
