@@ -315,10 +315,11 @@ class TZ180Cpu {
   void writeInternal(uint8_t index, uint8_t value);
 
   // ---- Peripherals (Z180_CPU_Asci.cpp, Z180_CPU_Prt.cpp, Z180_CPU_Dma.cpp) ----
-  void clockPeripherals(uint32_t cycles);  // step phase 3 for `cycles` clocks
-  void asciService(int channel);           // one bit time
-  void prtClock(uint32_t cycles);          // prescaler and timers, `cycles` clocks
-  void prtService(int timer);              // one count
+  void clockPeripherals(uint32_t cycles);     // step phase 3 for `cycles` clocks
+  void asciService(int channel);              // one bit time
+  void prtClock(uint32_t cycles);             // prescaler and timers, `cycles` clocks
+  void prtService(int timer);                 // one count
+  void prtCount(int timer, uint32_t counts);  // that many counts at once
   template <bool Checked>
   void dmaTurn();  // step phase 2
   template <bool Checked>
