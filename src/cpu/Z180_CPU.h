@@ -229,9 +229,10 @@ class TZ180Cpu {
   }
 
   // Set by whatever may end the calm in which the plain loop runs
-  // instructions without the per-step checks: a port access (DMA, the
-  // serial channels, timers and interrupt requests are all behind ports),
-  // EI, RETN/RETI, HALT and SLP.
+  // instructions without the per-step checks: a port write or a port read
+  // that catches up the serial channels and timers (DMA, the channels,
+  // timers and interrupt requests are all behind ports), EI, RETN/RETI,
+  // HALT, SLP and the acceptance of an interrupt.
   bool unsettled = false;
 
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
