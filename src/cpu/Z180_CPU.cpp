@@ -109,8 +109,6 @@ void TZ180Cpu::acceptInterrupt() {
 template void TZ180Cpu::acceptInterrupt<false>();
 template void TZ180Cpu::acceptInterrupt<true>();
 
-void TZ180Cpu::pushWord(uint16_t value) { push<false>(value); }
-
 template <bool Checked>
 void TZ180Cpu::undefinedOpcodeTrap(bool ufo) {
   ITC = uint8_t((ITC & 0x3F) | 0x80 | (ufo ? 0x40 : 0x00));

@@ -101,8 +101,6 @@ class TZ180Cpu {
     return physical & 0xFFFFF;
   }
 
-  void pushWord(uint16_t value);
-
   TCoreSnapshot coreSnapshot() const;
   TIoSnapshot ioSnapshot() const;
 
@@ -253,7 +251,6 @@ class TZ180Cpu {
     clockCycles = clock;
   }
 
-  static bool parityEven(uint8_t v);
   void add8(uint8_t n);
   void adc8(uint8_t n);
   void sub8(uint8_t n);
@@ -273,7 +270,8 @@ class TZ180Cpu {
   void sla8(uint8_t& x);
   void sra8(uint8_t& x);
   void srl8(uint8_t& x);
-  void shift8(unsigned operation, uint8_t& x);  // the CB x = 0 table (y = 6 is not a shift)
+  void shift8(unsigned operation, uint8_t& x);                   // the CB x = 0 table (y = 6 is not a shift)
+  void shiftResult(uint8_t& x, unsigned value, unsigned carry);  // x = value; flags of a rotate/shift
   void bitTest(unsigned bit, uint8_t v);
   static void bitReset(unsigned bit, uint8_t& x) { x = uint8_t(x & ~(1u << bit)); }
   static void bitSet(unsigned bit, uint8_t& x) { x = uint8_t(x | (1u << bit)); }
