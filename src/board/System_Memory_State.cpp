@@ -32,6 +32,7 @@ void TSystemMemory::saveState(TStateWriter& out) const {
 }
 
 void TSystemMemory::loadState(TStateReader& in) {
+  ++generation;  // whatever of the map the reading gets to change, also when it throws
   in.beginSection("MEM ");
   const uint32_t newRomSize = offeredSize(in, {0x1000, 0x2000, 0x4000, 0x8000}, "ROM");
   const uint32_t newRamSize = offeredSize(in, {0x10000, 0x20000, 0x40000, 0x80000, 0x100000}, "RAM");
