@@ -111,6 +111,43 @@ TEST(Z180Debug, BreakpointStopsBeforeTheInstructionWithEverythingCaughtUp) {
   EXPECT_EQ(m.cpu.HL.w, 0x8020);  // two LDIRs
 }
 
+TEST(Z180Debug, ConditionalBreakpointStopsOnlyWhenItsConditionHolds) {
+  // kBusy's routine at 1020H runs once per round of the loop; HL grows by
+  // 10H each round (one LDIR), starting at 8000H.
+  TProgram m(0x1000, kBusy);
+  m.debug().setBreakpoint(0x1020, true);
+  std::string error;
+  m.debug().setCondition(m.cpu, 0x1020, TBreakCondition::compile("HL >= 8030 && (DE-1) == (HL-1)", nullptr, error));
+  ASSERT_TRUE(m.debug().condition(0x1020)) << error;
+
+  std::optional<TStopReason> r = m.run(100000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Breakpoint);
+  EXPECT_EQ(m.cpu.PC, 0x1020);
+  EXPECT_EQ(m.cpu.HL.w, 0x8030);  // the rounds with 8010H and 8020H passed
+  EXPECT_EQ(m.debug().hits(0x1020), 1u);
+
+  m.debug().resumeAt(m.cpu.PC);
+  r = m.run(100000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(m.cpu.HL.w, 0x8040);
+  EXPECT_EQ(m.debug().hits(0x1020), 2u);
+
+  // A condition that never holds: the breakpoint never stops, and taking
+  // the condition away makes it stop at once.
+  m.debug().setCondition(m.cpu, 0x1020, TBreakCondition::compile("A == 0FF", nullptr, error));
+  m.debug().resumeAt(m.cpu.PC);
+  EXPECT_FALSE(m.run(20000));
+  m.debug().setCondition(m.cpu, 0x1020, std::nullopt);
+  EXPECT_TRUE(m.run(20000));
+  EXPECT_EQ(m.debug().hits(0x1020), 3u);
+
+  // Removing the breakpoint removes its condition and count.
+  m.debug().setBreakpoint(0x1020, false);
+  EXPECT_FALSE(m.debug().condition(0x1020));
+  EXPECT_EQ(m.debug().hits(0x1020), 0u);
+}
+
 TEST(Z180Debug, CheckingLoopRunsTheMachineLikeThePlainLoop) {
   TProgram checked(0x1000, kBusy);
   TProgram plain(0x1000, kBusy);
