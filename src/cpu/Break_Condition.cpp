@@ -17,11 +17,11 @@ struct TName {
   uint8_t value;
 };
 constexpr TName kNames[] = {
-    {"A", 0, rA},    {"F", 0, rF},    {"B", 0, rB},     {"C", 0, rC},     {"D", 0, rD},     {"E", 0, rE},
-    {"H", 0, rH},    {"L", 0, rL},    {"I", 0, rI},     {"R", 0, rR},     {"AF", 1, pAF},   {"BC", 1, pBC},
-    {"DE", 1, pDE},  {"HL", 1, pHL},  {"IX", 1, pIX},   {"IY", 1, pIY},   {"SP", 1, pSP},   {"PC", 1, pPC},
-    {"AF'", 1, pAF_}, {"BC'", 1, pBC_}, {"DE'", 1, pDE_}, {"HL'", 1, pHL_}, {"SF", 2, 0x80},  {"ZF", 2, 0x40},
-    {"HF", 2, 0x10}, {"PF", 2, 0x04}, {"NF", 2, 0x02},  {"CF", 2, 0x01},
+    {"A", 0, rA},     {"F", 0, rF},     {"B", 0, rB},     {"C", 0, rC},     {"D", 0, rD},    {"E", 0, rE},
+    {"H", 0, rH},     {"L", 0, rL},     {"I", 0, rI},     {"R", 0, rR},     {"AF", 1, pAF},  {"BC", 1, pBC},
+    {"DE", 1, pDE},   {"HL", 1, pHL},   {"IX", 1, pIX},   {"IY", 1, pIY},   {"SP", 1, pSP},  {"PC", 1, pPC},
+    {"AF'", 1, pAF_}, {"BC'", 1, pBC_}, {"DE'", 1, pDE_}, {"HL'", 1, pHL_}, {"SF", 2, 0x80}, {"ZF", 2, 0x40},
+    {"HF", 2, 0x10},  {"PF", 2, 0x04},  {"NF", 2, 0x02},  {"CF", 2, 0x01},
 };
 
 bool sameNoCase(std::string_view a, const char* b) {
@@ -108,8 +108,8 @@ class TConditionParser {
   bool comparison() {
     if (!sum()) return false;
     static constexpr std::pair<const char*, TOp> kComparisons[] = {
-        {"==", TOp::Equal}, {"!=", TOp::NotEqual},     {"<=", TOp::LessEqual},
-        {">=", TOp::GreaterEqual}, {"<", TOp::Less}, {">", TOp::Greater},
+        {"==", TOp::Equal},        {"!=", TOp::NotEqual}, {"<=", TOp::LessEqual},
+        {">=", TOp::GreaterEqual}, {"<", TOp::Less},      {">", TOp::Greater},
     };
     for (const auto& [token, op] : kComparisons) {
       if (!take(token)) continue;

@@ -42,8 +42,7 @@ class TBreakCondition {
 
   // The compiled expression, or nothing with error saying what and where
   // ("Spalte 7: ...").
-  static std::optional<TBreakCondition> compile(std::string_view text, const TSymbolTable* symbols,
-                                                std::string& error);
+  static std::optional<TBreakCondition> compile(std::string_view text, const TSymbolTable* symbols, std::string& error);
 
   uint32_t evaluate(const TZ180Cpu& cpu) const;
   bool holds(const TZ180Cpu& cpu) const { return evaluate(cpu) != 0; }
@@ -55,8 +54,8 @@ class TBreakCondition {
     Number,  // value
     Register8,
     Register16,
-    Flag,     // value = mask in F
-    ByteAt,   // pops an address
+    Flag,    // value = mask in F
+    ByteAt,  // pops an address
     Add,
     Sub,
     And,

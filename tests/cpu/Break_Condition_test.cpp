@@ -46,14 +46,13 @@ TEST_F(TConditionFixture, ReadsRegistersFlagsMemoryAndSymbols) {
     uint32_t value;
   };
   const std::vector<TCase> table = {
-      {"A", 0x12},          {"f", 0xC5},          {"B", 0x03},        {"C", 0x00},       {"D", 0xBE},
-      {"E", 0xEF},          {"H", 0x80},          {"L", 0x01},        {"I", 0x0A},       {"R", 0x7F},
-      {"AF", 0x12C5},       {"BC", 0x0300},       {"de", 0xBEEF},     {"HL", 0x8001},    {"IX", 0x8000},
-      {"IY", 0x4000},       {"SP", 0xFFFE},       {"PC", 0x0473},     {"AF'", 0x9900},   {"HL'", 0x1234},
-      {"SF", 1},            {"ZF", 1},            {"HF", 0},          {"PF", 1},         {"NF", 0},
-      {"CF", 1},            {"(HL)", 0x42},       {"(IX+3)", 0x0D},   {"(buffer)", 0x41}, {"(8002)", 0x00},
-      {"(flag)", 1},        {"buffer", 0x8000},   {"0x1F", 0x1F},     {"1FH", 0x1F},     {"$1F", 0x1F},
-      {"0FFFFH+1", 0},      {"IX-1", 0x7FFF},     {"F & 40H", 0x40},  {"(HL-1)", 0x41},
+      {"A", 0x12},      {"f", 0xC5},        {"B", 0x03},      {"C", 0x00},      {"D", 0xBE},        {"E", 0xEF},
+      {"H", 0x80},      {"L", 0x01},        {"I", 0x0A},      {"R", 0x7F},      {"AF", 0x12C5},     {"BC", 0x0300},
+      {"de", 0xBEEF},   {"HL", 0x8001},     {"IX", 0x8000},   {"IY", 0x4000},   {"SP", 0xFFFE},     {"PC", 0x0473},
+      {"AF'", 0x9900},  {"HL'", 0x1234},    {"SF", 1},        {"ZF", 1},        {"HF", 0},          {"PF", 1},
+      {"NF", 0},        {"CF", 1},          {"(HL)", 0x42},   {"(IX+3)", 0x0D}, {"(buffer)", 0x41}, {"(8002)", 0x00},
+      {"(flag)", 1},    {"buffer", 0x8000}, {"0x1F", 0x1F},   {"1FH", 0x1F},    {"$1F", 0x1F},      {"0FFFFH+1", 0},
+      {"IX-1", 0x7FFF}, {"F & 40H", 0x40},  {"(HL-1)", 0x41},
   };
   for (const TCase& c : table) EXPECT_EQ(value(c.text), c.value) << c.text;
 }
