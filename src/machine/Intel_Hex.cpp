@@ -70,8 +70,7 @@ TIntelHex TIntelHex::parse(std::string_view text, const std::string& source) {
         if (count == 0) break;
         const uint32_t address = base + offset;
         if (address + count > 0x100000) fail("Daten bei " + hex(address, 5) + "H reichen über 1 MB hinaus");
-        if (!out.chunks.empty() &&
-            out.chunks.back().address + out.chunks.back().bytes.size() == address)
+        if (!out.chunks.empty() && out.chunks.back().address + out.chunks.back().bytes.size() == address)
           out.chunks.back().bytes.insert(out.chunks.back().bytes.end(), data, data + count);
         else
           out.chunks.push_back({address, std::vector<uint8_t>(data, data + count)});

@@ -31,8 +31,8 @@ const std::string kEnd = ":00000001FF\n";
 TEST(IntelHex, ReadsWhatSdccWrites) {
   // sdldz80 output of a small program: two records that continue each other,
   // one elsewhere, CRLF line ends, lower-case digits.
-  const std::string text = ":07000000F32216F1C3920088\r\n" + record(0, 0x0007, {0xC9}) +
-                           record(0, 0x0100, {1, 2, 3}) + ":00000001ff\r\n";
+  const std::string text =
+      ":07000000F32216F1C3920088\r\n" + record(0, 0x0007, {0xC9}) + record(0, 0x0100, {1, 2, 3}) + ":00000001ff\r\n";
   const TIntelHex hex = TIntelHex::parse(text, "hello.ihx");
   ASSERT_EQ(hex.chunks.size(), 2u);
   EXPECT_EQ(hex.chunks[0].address, 0u);
@@ -55,8 +55,7 @@ TEST(IntelHex, ExtendedAddressesAndStartRecords) {
   const std::vector<TCase> table = {
       {"segment", record(2, 0, {0x1000 >> 8, 0x00}) + record(0, 0x0010, {0xAA}), 0x10010, {}},
       {"linear", record(4, 0, {0x00, 0x0E}) + record(0, 0x8000, {0xAA}), 0xE8000, {}},
-      {"linear back to 0", record(4, 0, {0x00, 0x01}) + record(4, 0, {0, 0}) + record(0, 0x2200, {0xAA}), 0x2200,
-       {}},
+      {"linear back to 0", record(4, 0, {0x00, 0x01}) + record(4, 0, {0, 0}) + record(0, 0x2200, {0xAA}), 0x2200, {}},
       {"start CS:IP", record(0, 0x2200, {0xAA}) + record(3, 0, {0x01, 0x00, 0x00, 0x20}), 0x2200, 0x1020},
       {"start linear", record(0, 0x2200, {0xAA}) + record(5, 0, {0, 0, 0x22, 0x00}), 0x2200, 0x2200},
   };
