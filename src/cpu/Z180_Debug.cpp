@@ -111,7 +111,8 @@ void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t val
 bool TZ180Debug::checkBefore(uint16_t pc, uint16_t sp) {
   const bool skip = breakpointSkip_ == int32_t(pc);
   breakpointSkip_ = -1;
-  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp && !skip) {
+  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc &&
+      (target_->anySp || target_->notBelow(sp)) && !skip) {
     stopWith(TStopReason::TKind::Arrived, 0, 0);
     return true;
   }
@@ -140,7 +141,7 @@ void TZ180Debug::notePort(uint16_t port, uint8_t value, bool write) {
 }
 
 void TZ180Debug::noteReturn(uint16_t sp, uint16_t pc, uint32_t physicalPc) {
-  if (!watchesReturns() || sp <= target_->minSp || stop_) return;
+  if (!watchesReturns() || sp == target_->minSp || !target_->notBelow(sp) || stop_) return;
   // The reason names where the return went, the next instruction to run.
   currentPc_ = pc;
   currentPhysicalPc_ = physicalPc;

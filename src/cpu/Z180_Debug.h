@@ -75,14 +75,21 @@ struct TPortWatch {
 };
 
 // A one-shot goal for the next run (see TZ180Debug::plan*).
+// SP is compared as the stack grows: "above" means fewer bytes pushed, also
+// across FFFFH to 0000H (a stack at the top of RAM starts with SP = 0000H),
+// so a distance of less than 8000H counts, wrapped round 64 KB.
 struct TRunTarget {
   enum class TKind : uint8_t {
-    Address,      // stop before the instruction at pc once SP >= minSp
-    ReturnAbove,  // stop after a RET, RETI or RETN that leaves SP > minSp
+    Address,      // stop before the instruction at pc once SP is not below minSp
+    ReturnAbove,  // stop after a RET, RETI or RETN that leaves SP above minSp
   };
   TKind kind = TKind::Address;
   uint16_t pc = 0;
   uint16_t minSp = 0;
+  bool anySp = false;  // Address: stop at pc whatever SP is (run to cursor)
+
+  // sp lies at or above minSp on the stack, wrap-around included.
+  bool notBelow(uint16_t sp) const { return uint16_t(sp - minSp) < 0x8000; }
 };
 
 struct THistoryEntry {
@@ -129,7 +136,7 @@ class TZ180Debug {
   // does. Step out runs until a return takes SP above its present value.
   static std::optional<TRunTarget> planStepOver(const TZ180Cpu& cpu);
   static TRunTarget planStepOut(const TZ180Cpu& cpu);
-  static TRunTarget planRunToCursor(uint16_t pc) { return {TRunTarget::TKind::Address, pc, 0}; }
+  static TRunTarget planRunToCursor(uint16_t pc) { return {TRunTarget::TKind::Address, pc, 0, true}; }
 
   // ---- History ----
   void setHistoryEnabled(bool on);
