@@ -312,7 +312,12 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   splitter->setStretchFactor(1, 2);
 
   resize(980, 600);
-  setRunning(run_.state() != TRunControl::TState::Stopped);
+  // Opened while Run runs, it shows the machine as it stands at this moment
+  // (lists, history, listing at PC) and waits for the next stop to follow.
+  running_ = run_.state() != TRunControl::TState::Stopped;
+  refreshDebugger();
+  findChild<QPushButton*>(QStringLiteral("buttonStop"))->setEnabled(running_);
+  if (running_) setReason(QString::fromUtf8("Läuft …"), false);
   listing_->setFocus();
 }
 

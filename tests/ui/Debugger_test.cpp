@@ -353,6 +353,31 @@ TEST(Debugger, ABreakpointHitDuringRunOpensTheWindowWithTheReason) {
   EXPECT_EQ(d.reasonText(), QStringLiteral("Angehalten bei 000B (0000B)"));
 }
 
+TEST(Debugger, OpenedWhileRunningShowsTheListsAndTheListing) {
+  TDebuggerFixture f;
+  f.settings->writeString("Debugger", "Breakpoints", "0020");  // never reached
+  f.settings->writeBoolean("Debugger", "History", true);
+  f.openWindow();
+  f.command("actionRun")->trigger();
+  f.runFor();
+  ASSERT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
+  // Opened, and opened again after closing it, while Run runs.
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    f.command("actionDebugger")->trigger();
+    ASSERT_NE(f.debugger(), nullptr);
+    TDebugger& d = *f.debugger();
+    EXPECT_EQ(f.watchRows(), QStringList({"Haltepunkt 0020"}));
+    EXPECT_TRUE(d.historyBox()->isChecked());
+    EXPECT_GT(d.historyList()->topLevelItemCount(), 0);
+    EXPECT_GT(d.disassembly()->rowCount(), 0);
+    EXPECT_EQ(d.reasonText(), QString::fromUtf8("Läuft …"));
+    f.command("actionDebugger")->trigger();
+    deleteClosedWindows();
+    ASSERT_EQ(f.debugger(), nullptr);
+  }
+}
+
 TEST(Debugger, HistoryShowsHowATrapWasReached) {
   TDebuggerFixture f;
   TDebugger& d = f.open();
