@@ -17,9 +17,9 @@ class TMachine;
 class TZ180Cpu;
 
 struct TProgramOptions {
-  uint16_t rawAt = 0;        // where a raw binary goes (logical)
-  bool setPc = true;         // PC = the start record, else the lowest address
-  bool bootRomOff = true;    // switch the boot ROM off, also for Reset
+  uint16_t rawAt = 0;      // where a raw binary goes (logical)
+  bool setPc = true;       // PC = the start record, else the lowest address
+  bool bootRomOff = true;  // switch the boot ROM off, also for Reset
 };
 
 struct TProgramLoad {

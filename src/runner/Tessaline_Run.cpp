@@ -13,12 +13,20 @@
 // instructions that led there); --trace writes one line per executed
 // instruction.
 //
+// Workbench options (Runner_Program.h): --symbols files name addresses in
+// --break, --watch and --pc, in the trace, the history and the stop report;
+// --load takes Intel HEX; --exit-port ends the run with the value written.
+//
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
-// still waiting, 2 bad arguments or a file that cannot be used.
+// still waiting, 2 bad arguments or a file that cannot be used; with
+// --exit-port, the value the program wrote there.
+#include "Intel_Hex.h"
 #include "Machine.h"
+#include "Program_Loader.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
 #include "Runner_Options.h"
+#include "Runner_Program.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
 #include "System_Memory.h"
@@ -31,8 +39,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -70,6 +80,9 @@ struct TOptions {
   std::string traceFile;
   std::string traceLimitText;
   std::optional<uint64_t> traceLimitGiven;
+  // Workbench.
+  std::vector<std::string> symbolFiles;
+  std::string pc, screenFile, exitPort;
 };
 
 int fail(const std::string& message) {
@@ -138,7 +151,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--rom-size", o.romSize, "ROM size: 4KB, 8KB, 16KB or 32KB")->type_name("TEXT");
   app.add_option("--ram-size", o.ramSize, "RAM size: 64KB, 128KB, 256KB, 512KB or 1024KB")->type_name("TEXT");
-  app.add_option("--load", o.load, "Raw binary loaded into RAM at physical 0; switches the boot ROM off")
+  app.add_option("--load", o.load,
+                 "Raw binary loaded into RAM at physical 0, or Intel HEX (.ihx, .hex) at its own addresses; switches "
+                 "the boot ROM off")
       ->type_name("FILE");
   app.add_option("--fdd0", o.fdd0, "Disk image for drive 0")->type_name("IMG");
   app.add_option("--fdd1", o.fdd1, "Disk image for drive 1")->type_name("IMG");
@@ -155,14 +170,25 @@ int main(int argc, char** argv) {
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
                "shifted out its last character)");
   app.add_flag("--realtime", o.realtime, "Serve the timers on the wall clock instead of 2 ms per slice");
-  app.add_flag("--screen", o.screen, "Print the 24 screen rows at the end");
+  app.add_flag("--screen", o.screen, "Print a header line and the 24 screen rows at the end");
+  app.add_option("--screen-file", o.screenFile, "Write the 24 screen rows at the end into FILE")->type_name("FILE");
   app.add_flag("--regs", o.regs, "Print the core registers at the end");
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
-  app.add_option("--break", o.breaks, "Stop before the instruction at this logical address (hex; repeatable)")
+  app.add_option("--break", o.breaks,
+                 "Stop before the instruction at this logical address (hex or a symbol; repeatable)")
       ->type_name("ADDR");
-  app.add_option("--watch", o.watches, "Stop after a write to physical memory in this range (hex address, length)")
+  app.add_option("--symbols", o.symbolFiles,
+                 "Symbol file (SDCC .map or .noi, NAME = VALUE lines; repeatable): names for addresses")
+      ->type_name("FILE");
+  app.add_option("--pc", o.pc, "Start at this logical address (hex or a symbol) instead of where reset left PC")
+      ->type_name("ADDR");
+  app.add_option("--exit-port", o.exitPort,
+                 "A write to this 16-bit I/O port (hex) ends the run with the value written as exit status")
+      ->type_name("PORT");
+  app.add_option("--watch", o.watches,
+                 "Stop after a write to physical memory in this range (hex address or a symbol, length)")
       ->type_name("ADDR[:LEN]");
   app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
       ->type_name("PORT");
@@ -212,18 +238,25 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  TSymbolTable symbols;
+  {
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  }
+  const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
   std::vector<uint16_t> breaks;
   for (const std::string& b : o.breaks) {
-    const std::optional<uint16_t> pc = runner::parseWord(b);
-    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF: " + b);
+    const std::optional<uint16_t> pc = runner::parseAddress(b, symbols);
+    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF or a symbol: " + b);
     breaks.push_back(*pc);
   }
-  std::vector<TMemoryWatch> watches;
-  for (const std::string& w : o.watches) {
-    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w);
-    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space: " + w);
-    watches.push_back(*watch);
-  }
+  std::optional<uint16_t> startPc, exitPort;
+  if (!o.pc.empty() && !(startPc = runner::parseAddress(o.pc, symbols)))
+    return fail("--pc: expected a hexadecimal logical address 0 to FFFF or a symbol: " + o.pc);
+  if (!o.exitPort.empty() && !(exitPort = runner::parseWord(o.exitPort)))
+    return fail("--exit-port: expected a hexadecimal port 0 to FFFF: " + o.exitPort);
   std::vector<uint16_t> portWatches;
   for (const std::string& p : o.portWatches) {
     const std::optional<uint16_t> port = runner::parseWord(p);
@@ -278,8 +311,10 @@ int main(int argc, char** argv) {
     if (!o.romSize.empty()) machine.memory().setRomSize(o.romSize);
     if (!o.ramSize.empty()) machine.memory().setRamSize(o.ramSize);
     if (!o.rom.empty()) machine.bootRomAtReset = machine.memory().setRomImageFile(o.rom);
-    if (!o.load.empty()) machine.loadFileToRam(o.load);
+    if (!o.load.empty()) runner::loadProgramFile(machine, o.load);
   } catch (const TFileError& e) {
+    return fail(e.what());
+  } catch (const THexError& e) {
     return fail(e.what());
   }
   const std::string* images[2] = {&o.fdd0, &o.fdd1};
@@ -296,6 +331,7 @@ int main(int argc, char** argv) {
       return fail("--load-state: " + std::string(e.what()));
     }
   }
+  if (startPc) startAt(machine.cpu(), *startPc);
   // Typed input is fed like pasted text: a byte at a time, each once the
   // program has taken the previous one from RDR0.
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
@@ -315,8 +351,14 @@ int main(int argc, char** argv) {
 
   TZ180Cpu& cpu = machine.cpu();
   for (uint16_t pc : breaks) cpu.debug.setBreakpoint(pc, true);
-  for (const TMemoryWatch& w : watches) cpu.debug.addMemoryWatch(w);
+  // Watches by name map through the MMU as it stands now.
+  for (const std::string& w : o.watches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w, symbols, cpu);
+    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
+    cpu.debug.addMemoryWatch(*watch);
+  }
   for (uint16_t port : portWatches) cpu.debug.addPortWatch({port, port, true, true});
+  if (exitPort) cpu.debug.addPortWatch({*exitPort, *exitPort, false, true});
   cpu.debug.setHistoryEnabled(o.history);
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
@@ -332,7 +374,7 @@ int main(int argc, char** argv) {
     const bool idle = cpu.halted || cpu.sleeping || (cpu.dmaBurst && cpu.dmaHoldsProcessor());
     const uint16_t pc = cpu.PC;
     const uint32_t physicalPc = cpu.translateAddress(pc);
-    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
+    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc, names);
     std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
     for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
     cpu.step(1);
@@ -419,15 +461,20 @@ int main(int argc, char** argv) {
   } else if (o.untilHalt && !stopReason) {
     exitCode = kExitStepsRanOut;
   }
+  if (stopReason && runner::isExitWrite(*stopReason, exitPort)) {
+    exitCode = stopReason->value;
+    stopReason.reset();
+  }
   flushOutput();
   if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
     return fail(o.traceFile + ": cannot write the trace");
   if (stopReason) {
-    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
+    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", runner::describeStop(*stopReason, symbols).c_str(),
                 registerLine(cpu).c_str());
+    consoleAtLineStart = true;
     if (o.history)
       for (const THistoryEntry& e : cpu.debug.history())
-        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+        std::printf("%s\n", runner::historyLine(e, machine.memory(), names).c_str());
   }
 
   if (!o.saveState.empty()) {
@@ -441,7 +488,15 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
 
-  if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
+  if (o.screen)
+    std::printf("%s%s\n%s", consoleAtLineStart ? "" : "\n", runner::ScreenHeader,
+                screenText(machine.terminal()).c_str());
+  if (!o.screenFile.empty()) {
+    std::ofstream file(o.screenFile, std::ios::binary);
+    file << screenText(machine.terminal());
+    file.close();
+    if (!file) return fail("--screen-file: " + o.screenFile + ": " + std::strerror(errno));
+  }
   if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
   for (const runner::TPeek& p : peeks) {
     std::vector<uint8_t> bytes(p.length);

@@ -11,8 +11,13 @@
 
 namespace {
 
-TEST(BoardExample, RunsAsTheReferenceShows) {
-  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + TESS_BOARD_EXAMPLE +
+// The linker's Intel HEX output loads the same way as the raw binary.
+class BoardExample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BoardExample, RunsAsTheReferenceShows) {
+  std::string program = TESS_BOARD_EXAMPLE;
+  program.replace(program.rfind(".bin"), 4, GetParam());
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + program +
                               "' --input 'abc\\rdef\\e' --until-halt --steps 10000000 --screen 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -30,5 +35,7 @@ TEST(BoardExample, RunsAsTheReferenceShows) {
   // The greeting went out in green.
   EXPECT_NE(out.find("\x1b[32mHello from the Z180!\x1b[0m"), std::string::npos) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, BoardExample, ::testing::Values(".bin", ".ihx"));
 
 }  // namespace
