@@ -34,8 +34,7 @@ std::optional<uint16_t> parseAddress(const std::string& text, const TSymbolTable
 // --watch: "ADDR[:LEN]" with ADDR physical and hexadecimal, or
 // "NAME[+OFF][:LEN]" with a symbol's logical address mapped to physical
 // through the MMU as it stands (at the start of the run).
-std::optional<TMemoryWatch> parseMemoryWatch(const std::string& text, const TSymbolTable& symbols,
-                                             const TZ180Cpu& cpu);
+std::optional<TMemoryWatch> parseMemoryWatch(const std::string& text, const TSymbolTable& symbols, const TZ180Cpu& cpu);
 
 // --load: a file named *.ihx or *.hex is Intel HEX, written at its own
 // addresses (RAM otherwise kept); anything else is a raw binary at physical

@@ -61,8 +61,7 @@ class RunnerProgram : public ::testing::Test {
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
 
   TRun run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
+    const std::string command = "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
   }
@@ -108,11 +107,11 @@ TEST_F(RunnerProgram, AWatchByNameAndTheExitPort) {
 
 TEST_F(RunnerProgram, TheScreenHasAHeaderOrItsOwnFile) {
   // A program that prints "Hi" without a line end and halts.
-  write("hi.ihx", record(0, {0x3E, 0x64, 0xED, 0x39, 0x00,          // LD A,64H; OUT0 (CNTLA0),A
-                             0x3E, 'H', 0xED, 0x39, 0x06,            // LD A,'H'; OUT0 (TDR0),A
+  write("hi.ihx", record(0, {0x3E, 0x64, 0xED, 0x39, 0x00,              // LD A,64H; OUT0 (CNTLA0),A
+                             0x3E, 'H',  0xED, 0x39, 0x06,              // LD A,'H'; OUT0 (TDR0),A
                              0xED, 0x38, 0x04, 0xCB, 0x4F, 0x28, 0xFA,  // wait: IN0 A,(STAT0); BIT 1,A; JR Z,wait
-                             0x3E, 'i', 0xED, 0x39, 0x06, 0x76}) +
-                          ":00000001FF\n");
+                             0x3E, 'i',  0xED, 0x39, 0x06, 0x76}) +
+                      ":00000001FF\n");
   const TRun r = run("--load hi.ihx --until-halt --steps 100000 --screen --screen-file s.txt");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::string header = std::string("\n") + runner::ScreenHeader + "\n";
