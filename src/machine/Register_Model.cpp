@@ -9,16 +9,35 @@
 namespace {
 
 enum TField : size_t {
-  fAF, fBC, fDE, fHL, fAF_, fBC_, fDE_, fHL_, fIX, fIY, fSP, fPC, fI, fR, fIM, fIFF1, fIFF2, fCBAR, fCBR, fBBR,
+  fAF,
+  fBC,
+  fDE,
+  fHL,
+  fAF_,
+  fBC_,
+  fDE_,
+  fHL_,
+  fIX,
+  fIY,
+  fSP,
+  fPC,
+  fI,
+  fR,
+  fIM,
+  fIFF1,
+  fIFF2,
+  fCBAR,
+  fCBR,
+  fBBR,
 };
 
 }  // namespace
 
 const std::vector<TRegisterField>& TRegisterModel::fields() {
   static const std::vector<TRegisterField> kFields = {
-      {"AF", 4},  {"BC", 4}, {"DE", 4}, {"HL", 4},   {"AF'", 4},  {"BC'", 4},  {"DE'", 4}, {"HL'", 4}, {"IX", 4},
-      {"IY", 4},  {"SP", 4}, {"PC", 4}, {"I", 2},    {"R", 2},    {"IM", 1},   {"IFF1", 1}, {"IFF2", 1}, {"CBAR", 2},
-      {"CBR", 2}, {"BBR", 2},
+      {"AF", 4},  {"BC", 4},   {"DE", 4},   {"HL", 4},   {"AF'", 4}, {"BC'", 4}, {"DE'", 4},
+      {"HL'", 4}, {"IX", 4},   {"IY", 4},   {"SP", 4},   {"PC", 4},  {"I", 2},   {"R", 2},
+      {"IM", 1},  {"IFF1", 1}, {"IFF2", 1}, {"CBAR", 2}, {"CBR", 2}, {"BBR", 2},
   };
   return kFields;
 }

@@ -58,8 +58,8 @@ TEST(RegisterModel, RefusesWhatDoesNotFit) {
     const char* name;
     const char* typed;
   };
-  for (const TCase& c : std::vector<TCase>{{"BC", "10000"}, {"BC", "nosuch"}, {"BC", ""}, {"I", "100"},
-                                           {"IM", "3"},     {"IFF1", "2"},     {"CBR", "zz"}}) {
+  for (const TCase& c : std::vector<TCase>{
+           {"BC", "10000"}, {"BC", "nosuch"}, {"BC", ""}, {"I", "100"}, {"IM", "3"}, {"IFF1", "2"}, {"CBR", "zz"}}) {
     std::string error;
     EXPECT_FALSE(TRegisterModel::set(m.cpu, fieldOf(c.name), c.typed, nullptr, error)) << c.name << c.typed;
     EXPECT_NE(error.find(c.name), std::string::npos) << error;
@@ -70,8 +70,8 @@ TEST(RegisterModel, RefusesWhatDoesNotFit) {
 
 TEST(RegisterModel, SettingPcLeavesHaltAndRunsThere) {
   TTestMachine m;
-  m.load(0x0000, {0x76});                    // HALT
-  m.load(0x0100, {0x3E, 0x05, 0x76});        // LD A,05H; HALT
+  m.load(0x0000, {0x76});              // HALT
+  m.load(0x0100, {0x3E, 0x05, 0x76});  // LD A,05H; HALT
   m.cpu.step(3);
   ASSERT_TRUE(m.cpu.halted);
   std::string error;
