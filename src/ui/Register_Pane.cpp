@@ -35,9 +35,9 @@ TRegisterPane::TRegisterPane(TZ180Cpu& cpu, const TDebugSymbols& symbols, QWidge
   for (size_t i = 0; i < fields.size(); ++i) {
     auto* name = new QLabel(QString::fromLatin1(fields[i].name), this);
     auto* edit = new QLineEdit(this);
-    edit->setObjectName(QStringLiteral("editRegister") + QString::fromLatin1(fields[i].name).remove(QLatin1Char('\'')) +
-                        (QString::fromLatin1(fields[i].name).endsWith(QLatin1Char('\'')) ? QStringLiteral("2")
-                                                                                           : QString()));
+    edit->setObjectName(
+        QStringLiteral("editRegister") + QString::fromLatin1(fields[i].name).remove(QLatin1Char('\'')) +
+        (QString::fromLatin1(fields[i].name).endsWith(QLatin1Char('\'')) ? QStringLiteral("2") : QString()));
     edit->setFont(font);
     edit->setFixedWidth(6 * charWidth);
     edit->setToolTip(QString::fromUtf8("Neuer Wert (hexadezimal%1), Eingabetaste übernimmt ihn.")
@@ -125,9 +125,9 @@ void TRegisterPane::refresh() {
     if (!e->hasFocus() || running_) e->setText(text);
     e->setStyleSheet(changed_[i] ? QStringLiteral("QLineEdit { background: %1; }").arg(kChanged.name()) : QString());
     // 16-bit values that have a name show it.
-    const std::string name = fields[i].digits == 4 && symbols_.active() ? symbols_.table().describe(uint16_t(
-                                                                              TRegisterModel::value(cpu_, i)))
-                                                                        : std::string();
+    const std::string name = fields[i].digits == 4 && symbols_.active()
+                                 ? symbols_.table().describe(uint16_t(TRegisterModel::value(cpu_, i)))
+                                 : std::string();
     e->setToolTip(name.empty() ? QString() : QString::fromStdString(name));
   }
   for (int i = 0; i < 8; ++i) {
