@@ -7,6 +7,12 @@
  * N one generation while paused, R a random field, G the glider gun. */
 #include "monitor.h"
 
+/* What Esc goes back to, as the key line names it (the CP/M build of this
+   program, LIFE.COM, names its own in its monitor.h). */
+#ifndef LIFE_QUIT_LABEL
+#define LIFE_QUIT_LABEL "monitor"
+#endif
+
 #define COLS 80
 #define ROWS 22
 #define FIELD_TOP 2 /* screen row of the field's first row */
@@ -68,7 +74,7 @@ static void drawFrame(void) {
   print(ESC "[0m\014"); /* default colours, clear, home */
   print(ESC "[1m" ESC "[34mConway's Game of Life" ESC "[0m");
   moveTo(24, 1);
-  print(ESC "[7mEsc" ESC "[0m monitor  " ESC "[7mSpace" ESC "[0m pause/run  " ESC "[7mN" ESC
+  print(ESC "[7mEsc" ESC "[0m " LIFE_QUIT_LABEL "  " ESC "[7mSpace" ESC "[0m pause/run  " ESC "[7mN" ESC
        "[0m next  " ESC "[7mR" ESC "[0m random  " ESC "[7mG" ESC "[0m glider gun");
 }
 

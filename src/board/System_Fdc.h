@@ -174,8 +174,13 @@ class TSystemFdc {
   void saveState(TStateWriter& out) const;
   void loadState(TStateReader& in, std::vector<TFileError>* problems = nullptr);
 
-  // Creates a zero-filled image of geometry.imageBytes() bytes (an offered
-  // geometry; others are refused with std::invalid_argument). An existing
+  // What every byte of a new image holds: 0xE5, as on a freshly formatted
+  // floppy, which CP/M reads as an empty directory.
+  static constexpr uint8_t BlankImageByte = 0xE5;
+
+  // Creates an image of geometry.imageBytes() bytes, every one
+  // BlankImageByte (an offered geometry; others are refused with
+  // std::invalid_argument). An existing
   // file is replaced only with replaceExisting (after the user said so);
   // otherwise, and when the file cannot be written, throws TFileError. A
   // partly written new file is removed again.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -29,12 +30,15 @@ void TSystemFdc::createBlankImage(const std::string& path, const TFloppyGeometry
   const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) throw TFileError::fromErrno(path, "Cannot create file");
 
-  static const char zeros[16384] = {};
+  // 0xE5 everywhere: what a formatted floppy holds, and to CP/M an empty
+  // directory. The monitor's sector commands read any content alike.
+  char fill[16384];
+  std::fill(std::begin(fill), std::end(fill), char(BlankImageByte));
   uint64_t left = geometry.imageBytes();
   bool ok = true;
   while (ok && left != 0) {
-    const size_t n = size_t(std::min<uint64_t>(left, sizeof zeros));
-    const ssize_t written = ::write(fd, zeros, n);
+    const size_t n = size_t(std::min<uint64_t>(left, sizeof fill));
+    const ssize_t written = ::write(fd, fill, n);
     if (written < 0 && errno == EINTR) continue;
     ok = written > 0;
     if (ok) left -= uint64_t(written);

@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--save-state", o.saveState, "Write a machine snapshot at the end of the run")->type_name("FILE");
   app.add_option("--new-image", o.newImage,
-                 "Create a zero-filled disk image (never over an existing file); without --steps or "
+                 "Create a blank disk image, every byte 0xE5 (never over an existing file); without --steps or "
                  "--until-halt nothing runs")
       ->type_name("FILE");
   app.add_option("--geometry", o.geometry,

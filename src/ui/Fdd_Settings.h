@@ -26,7 +26,7 @@ class TFddSettings : public QDialog {
   QComboBox* geometryBox(int drive, int field) const { return drives_[size_t(drive)].geometry[size_t(field)]; }
   QLineEdit* sizeField(int drive) const { return drives_[size_t(drive)].size; }
   TFileNameEdit* imageFileEdit(int drive) const { return drives_[size_t(drive)].image; }
-  // "Neu…" beside each image field: creates a zero-filled image of the
+  // "Neu…" beside each image field: creates a blank image (0xE5 bytes) of the
   // geometry the drive's lists show and puts its path into the field.
   QPushButton* newImageButton(int drive) const { return drives_[size_t(drive)].newImage; }
 

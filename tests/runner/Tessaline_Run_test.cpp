@@ -282,7 +282,8 @@ TEST_F(RunnerProcess, NewImagesOfEveryOfferedGeometry) {
           // Every track has room for two sides, also on a one-sided drive.
           EXPECT_EQ(fs::file_size(dir / name), uintmax_t(2 * tracks * sectors * bytes));
           const std::string contents = slurp(dir / name);
-          EXPECT_EQ(contents.find_first_not_of('\0'), std::string::npos);
+          // 0xE5 throughout: to CP/M an empty directory.
+          EXPECT_EQ(contents.find_first_not_of('\xE5'), std::string::npos);
         }
 }
 

@@ -20,13 +20,15 @@
 
 class TBoardSession {
  public:
-  // The boot ROM image and, optionally, the image in drive 0; the rest as a
-  // missing "Quorvex.xml" gives (8 KB ROM, 64 KB RAM, 2 x 80 x 9 x 512 drives).
-  explicit TBoardSession(const std::string& rom, const std::string& disk0 = "")
+  // The boot ROM image and, optionally, the images in drives 0 and 1; the
+  // rest as a missing "Quorvex.xml" gives (8 KB ROM, 64 KB RAM,
+  // 2 x 80 x 9 x 512 drives).
+  explicit TBoardSession(const std::string& rom, const std::string& disk0 = "", const std::string& disk1 = "")
       : settings_("/nonexistent/Quorvex.xml"), machine_(clock_) {
     settings_.setReadOnly(true);
     settings_.writeString("Memory", "RomImageFile", rom);
     if (!disk0.empty()) settings_.writeString("Fdd0", "ImageFile", disk0);
+    if (!disk1.empty()) settings_.writeString("Fdd1", "ImageFile", disk1);
     const auto errors = machine_.configure(settings_);
     if (!errors.empty()) throw std::runtime_error(errors.front().what());
     machine_.inOut().setSendTap([this](uint8_t b) { sent_.push_back(char(b)); });
