@@ -38,4 +38,23 @@ TEST_P(BoardExample, RunsAsTheReferenceShows) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BoardExample, ::testing::Values(".bin", ".ihx"));
 
+// The workbench's way: the linker's HEX file and map, a breakpoint by name.
+TEST(BoardExampleSymbols, StopsAtALabelOfTheMap) {
+  std::string base = TESS_BOARD_EXAMPLE;
+  base.erase(base.rfind(".bin"));
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + base + ".ihx' --symbols '" + base +
+                              ".map' --input 'ab\\e' --break done --steps 10000000 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << out;
+  // The stop at done, Esc in A, before "Bye." (the echoed keys are still
+  // shifting out of the serial channel at that moment).
+  EXPECT_NE(out.find(") done\nAF=1B"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Bye."), std::string::npos) << out;
+}
+
 }  // namespace
