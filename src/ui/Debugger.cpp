@@ -550,6 +550,11 @@ void TDebugger::fillListing() {
       QFont f = item->font();
       f.setBold(index < 0);
       item->setFont(f);
+      if (index < 0) {  // items are reused: nothing of an earlier row's marks
+        item->setIcon(QIcon());
+        item->setToolTip(QString());
+        item->setBackground(QBrush());
+      }
     }
     if (index < 0) listing_->setSpan(int(t), AddressColumn, 1, 4);
   }

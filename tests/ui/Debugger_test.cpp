@@ -440,6 +440,9 @@ TEST(Debugger, SymbolsNameTheListingTheListAndTheStop) {
   ASSERT_GE(pc, 1);
   EXPECT_EQ(d.rowIndex(pc - 1), -1);
   EXPECT_EQ(grid->item(pc - 1, TDebugger::AddressColumn)->text(), QStringLiteral("main:"));
+  // The label line carries none of the marks of the row that had its place.
+  EXPECT_TRUE(grid->item(pc - 1, TDebugger::GutterColumn)->icon().isNull());
+  EXPECT_EQ(grid->item(pc - 1, TDebugger::AddressColumn)->background(), QBrush());
   EXPECT_EQ(grid->item(pc, TDebugger::AddressColumn)->text(), QStringLiteral("0000"));
   EXPECT_EQ(grid->item(pc + 1, TDebugger::InstructionColumn)->text(), QStringLiteral("CALL sub"));
   EXPECT_EQ(grid->item(pc + 3, TDebugger::InstructionColumn)->text(), QStringLiteral("LD (buf),A"));
