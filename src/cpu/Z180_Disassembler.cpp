@@ -5,6 +5,7 @@
 #include "Hex_Text.h"
 #include "Z180_CPU.h"
 #include "Z180_CPU_Opcodes.h"
+#include "Symbol_Table.h"
 
 namespace {
 
@@ -25,17 +26,36 @@ std::string hex16(uint16_t v) { return zilog(hex4(v)); }
 struct TDecoder {
   const std::array<uint8_t, TZ180Disassembler::kMaxLength>& bytes;
   uint16_t pc;
+  const TSymbolTable* symbols;
   uint8_t used = 0;
 
   uint8_t next() { return bytes[used++]; }
   std::string n() { return hex8(next()); }
+  // A place: a jump or call target or a memory operand.
   std::string nn() {
     const uint8_t lo = next();
-    return hex16(uint16_t(lo | (next() << 8)));
+    return place(uint16_t(lo | (next() << 8)));
+  }
+  // A 16-bit immediate: named only right at or just above a label.
+  std::string immediate() {
+    const uint8_t lo = next();
+    const uint16_t value = uint16_t(lo | (next() << 8));
+    if (symbols) {
+      const TSymbol* s = symbols->labelAtOrBelow(value);
+      if (s && value - s->address <= TZ180Disassembler::kImmediateReach) return symbols->describe(value);
+    }
+    return hex16(value);
   }
   std::string relative() {
     const int8_t d = int8_t(next());
-    return hex16(uint16_t(pc + used + d));
+    return place(uint16_t(pc + used + d));
+  }
+  std::string place(uint16_t address) const {
+    if (symbols) {
+      std::string name = symbols->describe(address);
+      if (!name.empty()) return name;
+    }
+    return hex16(address);
   }
 
   TZ180Instruction done(std::string text, TFlow flow = TFlow::Next) const { return {used, flow, std::move(text)}; }
@@ -66,7 +86,7 @@ TZ180Instruction TDecoder::unprefixed() {
           if (y == 3) return done("JR " + relative(), TFlow::Jump);
           return done("JR " + std::string(kCc[y - 4]) + "," + relative(), TFlow::Jump);
         case 1:
-          if (q == 0) return done("LD " + std::string(kRp[p]) + "," + nn());
+          if (q == 0) return done("LD " + std::string(kRp[p]) + "," + immediate());
           return done("ADD HL," + std::string(kRp[p]));
         case 2: {
           static constexpr const char* kIndirect[4] = {"(BC)", "(DE)", "", ""};
@@ -140,7 +160,7 @@ TZ180Instruction TDecoder::indexed(const char* xy) {
     return done("ADD " + XY + "," + (p == 2 ? XY : kPp[p]));
   }
   switch (op) {
-    case 0x21: return done("LD " + XY + "," + nn());
+    case 0x21: return done("LD " + XY + "," + immediate());
     case 0x22: return done("LD (" + nn() + ")," + XY);
     case 0x23: return done("INC " + XY);
     case 0x2A: return done("LD " + XY + ",(" + nn() + ")");
@@ -235,13 +255,14 @@ TZ180Instruction TDecoder::ed() {
 
 }  // namespace
 
-TZ180Instruction TZ180Disassembler::decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc) {
-  TDecoder decoder{bytes, pc};
+TZ180Instruction TZ180Disassembler::decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc,
+                                           const TSymbolTable* symbols) {
+  TDecoder decoder{bytes, pc, symbols};
   return decoder.unprefixed();
 }
 
-TZ180Instruction TZ180Disassembler::decodeAt(const TZ180Cpu& cpu, uint16_t pc) {
+TZ180Instruction TZ180Disassembler::decodeAt(const TZ180Cpu& cpu, uint16_t pc, const TSymbolTable* symbols) {
   std::array<uint8_t, kMaxLength> bytes{};
   for (int i = 0; i < kMaxLength; ++i) bytes[i] = cpu.peekLogical(uint16_t(pc + i));
-  return decode(bytes, pc);
+  return decode(bytes, pc, symbols);
 }

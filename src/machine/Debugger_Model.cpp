@@ -1,6 +1,7 @@
 #include "Debugger_Model.h"
 
 #include "Hex_Text.h"
+#include "Symbol_Table.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
 
@@ -13,12 +14,18 @@ namespace {
 // the address: four bytes per instruction at most.
 constexpr int kMaxBytesPerRow = TZ180Disassembler::kMaxLength;
 
-TListingRow rowAt(const TZ180Cpu& cpu, uint16_t pc) {
+void decodeRow(TListingRow& row, const TSymbolTable* symbols) {
+  row.instruction = TZ180Disassembler::decode(row.bytes, row.pc, symbols);
+  if (symbols)
+    if (const TSymbol* s = symbols->labelAt(row.pc)) row.label = s->name;
+}
+
+TListingRow rowAt(const TZ180Cpu& cpu, uint16_t pc, const TSymbolTable* symbols) {
   TListingRow row;
   row.pc = pc;
   row.physicalPc = cpu.translateAddress(pc);
   for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i) row.bytes[i] = cpu.peekLogical(uint16_t(pc + i));
-  row.instruction = TZ180Disassembler::decode(row.bytes, pc);
+  decodeRow(row, symbols);
   return row;
 }
 
@@ -50,18 +57,20 @@ std::string TListingRow::bytesText() const {
   return text;
 }
 
-std::vector<TListingRow> TDebuggerModel::listingFrom(const TZ180Cpu& cpu, uint16_t start, int count) {
+std::vector<TListingRow> TDebuggerModel::listingFrom(const TZ180Cpu& cpu, uint16_t start, int count,
+                                                     const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
   rows.reserve(size_t(count > 0 ? count : 0));
   uint16_t pc = start;
   for (int i = 0; i < count; ++i) {
-    rows.push_back(rowAt(cpu, pc));
+    rows.push_back(rowAt(cpu, pc, symbols));
     pc = uint16_t(pc + rows.back().instruction.length);
   }
   return rows;
 }
 
-std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count) {
+std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count,
+                                                 const TSymbolTable* symbols) {
   // The farthest start whose instructions land exactly on pc gives the most
   // rows ahead of it and is the likeliest to be in step with the program.
   uint16_t start = pc;
@@ -81,7 +90,7 @@ std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t p
     for (; rows > before; --rows) start = uint16_t(start + TZ180Disassembler::decodeAt(cpu, start).length);
     ahead = rows;
   }
-  return listingFrom(cpu, start, count > ahead ? count : ahead + 1);
+  return listingFrom(cpu, start, count > ahead ? count : ahead + 1, symbols);
 }
 
 int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
@@ -90,7 +99,8 @@ int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
   return -1;
 }
 
-std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory) {
+std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
+                                                     const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
   for (const THistoryEntry& e : debug.history()) {
     TListingRow row;
@@ -98,14 +108,15 @@ std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, co
     row.physicalPc = e.physicalPc;
     for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
       row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
-    row.instruction = TZ180Disassembler::decode(row.bytes, e.pc);
+    decodeRow(row, symbols);
     rows.push_back(row);
   }
   return rows;
 }
 
-std::string TDebuggerModel::reasonText(const TStopReason& r) {
-  const std::string where = hex4(r.pc) + " (" + hex5(r.physicalPc) + ")";
+std::string TDebuggerModel::reasonText(const TStopReason& r, const TSymbolTable* symbols) {
+  const std::string name = symbols ? symbols->describe(r.pc) : std::string();
+  const std::string where = (name.empty() ? "" : name + " = ") + hex4(r.pc) + " (" + hex5(r.physicalPc) + ")";
   const std::string by = r.byDma ? "von DMA während " + where : "vom Befehl bei " + where;
   switch (r.kind) {
     case TStopReason::TKind::Breakpoint: return "Haltepunkt bei " + where;

@@ -12,6 +12,7 @@
 //   machine.cpu().step(35000);
 #pragma once
 
+#include "Debug_Symbols.h"
 #include "File_Error.h"
 #include "Machine_Context.h"
 #include "Timer.h"
@@ -104,6 +105,9 @@ class TMachine {
   // Whether Reset switches the boot ROM on: true exactly when the last ROM
   // image load succeeded; false after a binary was loaded into RAM.
   bool bootRomAtReset = false;
+
+  // The debugger's symbols (the ROM image's own and the user's files).
+  TDebugSymbols debugSymbols;
 
  private:
   void writePayload(TStateWriter& out) const;

@@ -38,13 +38,13 @@ std::string traceLine(uint32_t physicalPc, const std::vector<uint8_t>& bytes, co
   return line;
 }
 
-std::string historyLine(const THistoryEntry& entry, const TSystemMemory& memory) {
+std::string historyLine(const THistoryEntry& entry, const TSystemMemory& memory, const TSymbolTable* symbols) {
   std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes{};
   for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
     bytes[i] = memory.readByte((entry.physicalPc + uint32_t(i)) & 0xFFFFF);
-  char line[80];
+  char line[160];
   std::snprintf(line, sizeof line, "%05X  %04X  %s", unsigned(entry.physicalPc), entry.pc,
-                TZ180Disassembler::decode(bytes, entry.pc).text.c_str());
+                TZ180Disassembler::decode(bytes, entry.pc, symbols).text.c_str());
   return line;
 }
 

@@ -37,6 +37,7 @@ TRunnerSession::TRunnerSession(TMachine& machine, TVirtualClock& clock, TSession
   for (uint16_t pc : plan_.breaks) cpu_.debug.setBreakpoint(pc, true);
   for (const TMemoryWatch& w : plan_.watches) cpu_.debug.addMemoryWatch(w);
   for (uint16_t port : plan_.portWatches) cpu_.debug.addPortWatch({port, port, true, true});
+  if (plan_.exitPort) cpu_.debug.addPortWatch({*plan_.exitPort, *plan_.exitPort, false, true});
   cpu_.debug.setHistoryEnabled(plan_.history);
 }
 
@@ -57,7 +58,7 @@ void TRunnerSession::tracedStep() {
   const bool idle = cpu_.halted || cpu_.sleeping || (cpu_.dmaBurst && cpu_.dmaHoldsProcessor());
   const uint16_t pc = cpu_.PC;
   const uint32_t physicalPc = cpu_.translateAddress(pc);
-  const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu_, pc);
+  const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu_, pc, plan_.names);
   std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
   for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu_.peekLogical(uint16_t(pc + i)));
   cpu_.step(1);

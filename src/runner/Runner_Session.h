@@ -21,6 +21,7 @@
 #include <vector>
 
 class TMachine;
+class TSymbolTable;
 class TVirtualClock;
 class TZ180Cpu;
 
@@ -34,9 +35,11 @@ struct TSessionPlan {
   std::vector<uint16_t> breaks;
   std::vector<TMemoryWatch> watches;
   std::vector<uint16_t> portWatches;
+  std::optional<uint16_t> exitPort;  // a write there ends the run
   bool history = false;
   std::string traceFile;  // empty: no trace
   std::optional<uint64_t> traceLimit;
+  const TSymbolTable* names = nullptr;  // names for the trace's operands, or none
 };
 
 class TRunnerSession {

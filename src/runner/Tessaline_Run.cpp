@@ -13,13 +13,21 @@
 // instructions that led there); --trace writes one line per executed
 // instruction.
 //
+// Workbench options (Runner_Program.h): --symbols files name addresses in
+// --break, --watch and --pc, in the trace, the history and the stop report;
+// --load takes Intel HEX; --exit-port ends the run with the value written.
+//
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
-// still waiting, 2 bad arguments or a file that cannot be used.
+// still waiting, 2 bad arguments or a file that cannot be used; with
+// --exit-port, the value the program wrote there.
 #include "Hex_Text.h"
+#include "Intel_Hex.h"
 #include "Machine.h"
+#include "Program_Loader.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
 #include "Runner_Options.h"
+#include "Runner_Program.h"
 #include "Runner_Session.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -33,8 +41,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -72,6 +82,9 @@ struct TOptions {
   std::string traceFile;
   std::string traceLimitText;
   std::optional<uint64_t> traceLimitGiven;
+  // Workbench.
+  std::vector<std::string> symbolFiles;
+  std::string pc, screenFile, exitPort;
 };
 
 int fail(const std::string& message) {
@@ -97,14 +110,23 @@ std::string registerLine(const TZ180Cpu& cpu) {
 // The end of a run: the stop and its history, the snapshot, the screen, the
 // registers, the memory dumps and the figures, as the options ask.
 int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine& machine,
-           const runner::TRunnerSession& session) {
+           const runner::TRunnerSession& session, const TSymbolTable& symbols, std::optional<uint16_t> exitPort) {
   const TZ180Cpu& cpu = machine.cpu();
-  if (session.stopReason()) {
-    std::printf("%s%s\n%s\n", session.consoleAtLineStart() ? "" : "\n", session.stopReason()->describe().c_str(),
+  const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
+  int exitCode = session.stepsRanOut() ? kExitStepsRanOut : kExitOk;
+  std::optional<TStopReason> stop = session.stopReason();
+  if (stop && runner::isExitWrite(*stop, exitPort)) {
+    exitCode = stop->value;
+    stop.reset();
+  }
+  bool atLineStart = session.consoleAtLineStart();
+  if (stop) {
+    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", runner::describeStop(*stop, symbols).c_str(),
                 registerLine(cpu).c_str());
+    atLineStart = true;
     if (o.history)
       for (const THistoryEntry& e : cpu.debug.history())
-        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+        std::printf("%s\n", runner::historyLine(e, machine.memory(), names).c_str());
   }
 
   if (!o.saveState.empty()) {
@@ -119,8 +141,15 @@ int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine&
   const uint64_t clocks = session.clocks();
   const uint64_t executed = session.executed();
 
-  if (o.screen) std::fputs(machine.terminal().screenText().c_str(), stdout);
-  if (o.regs && !session.stopReason()) std::printf("%s\n", registerLine(cpu).c_str());
+  if (o.screen)
+    std::printf("%s%s\n%s", atLineStart ? "" : "\n", runner::ScreenHeader, machine.terminal().screenText().c_str());
+  if (!o.screenFile.empty()) {
+    std::ofstream file(o.screenFile, std::ios::binary);
+    file << machine.terminal().screenText();
+    file.close();
+    if (!file) return fail("--screen-file: " + o.screenFile + ": " + std::strerror(errno));
+  }
+  if (o.regs && !stop) std::printf("%s\n", registerLine(cpu).c_str());
   for (const runner::TPeek& p : peeks) {
     std::vector<uint8_t> bytes(p.length);
     for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);
@@ -132,7 +161,7 @@ int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine&
                  (unsigned long long)clocks, seconds, seconds > 0 ? double(executed) / seconds : 0.0,
                  seconds > 0 ? double(clocks) / seconds / 1e6 : 0.0);
   }
-  return session.stepsRanOut() ? kExitStepsRanOut : kExitOk;
+  return exitCode;
 }
 
 }  // namespace
@@ -150,7 +179,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--rom-size", o.romSize, "ROM size: 4KB, 8KB, 16KB or 32KB")->type_name("TEXT");
   app.add_option("--ram-size", o.ramSize, "RAM size: 64KB, 128KB, 256KB, 512KB or 1024KB")->type_name("TEXT");
-  app.add_option("--load", o.load, "Raw binary loaded into RAM at physical 0; switches the boot ROM off")
+  app.add_option("--load", o.load,
+                 "Raw binary loaded into RAM at physical 0, or Intel HEX (.ihx, .hex) at its own addresses; switches "
+                 "the boot ROM off")
       ->type_name("FILE");
   app.add_option("--fdd0", o.fdd0, "Disk image for drive 0")->type_name("IMG");
   app.add_option("--fdd1", o.fdd1, "Disk image for drive 1")->type_name("IMG");
@@ -167,14 +198,25 @@ int main(int argc, char** argv) {
                "Stop once the processor is halted or asleep with interrupts disabled (after the console has "
                "shifted out its last character)");
   app.add_flag("--realtime", o.realtime, "Serve the timers on the wall clock instead of 2 ms per slice");
-  app.add_flag("--screen", o.screen, "Print the 24 screen rows at the end");
+  app.add_flag("--screen", o.screen, "Print a header line and the 24 screen rows at the end");
+  app.add_option("--screen-file", o.screenFile, "Write the 24 screen rows at the end into FILE")->type_name("FILE");
   app.add_flag("--regs", o.regs, "Print the core registers at the end");
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
-  app.add_option("--break", o.breaks, "Stop before the instruction at this logical address (hex; repeatable)")
+  app.add_option("--break", o.breaks,
+                 "Stop before the instruction at this logical address (hex or a symbol; repeatable)")
       ->type_name("ADDR");
-  app.add_option("--watch", o.watches, "Stop after a write to physical memory in this range (hex address, length)")
+  app.add_option("--symbols", o.symbolFiles,
+                 "Symbol file (SDCC .map or .noi, NAME = VALUE lines; repeatable): names for addresses")
+      ->type_name("FILE");
+  app.add_option("--pc", o.pc, "Start at this logical address (hex or a symbol) instead of where reset left PC")
+      ->type_name("ADDR");
+  app.add_option("--exit-port", o.exitPort,
+                 "A write to this 16-bit I/O port (hex) ends the run with the value written as exit status")
+      ->type_name("PORT");
+  app.add_option("--watch", o.watches,
+                 "Stop after a write to physical memory in this range (hex address or a symbol, length)")
       ->type_name("ADDR[:LEN]");
   app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
       ->type_name("PORT");
@@ -231,18 +273,25 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  TSymbolTable symbols;
+  {
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  }
+  const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
   std::vector<uint16_t> breaks;
   for (const std::string& b : o.breaks) {
-    const std::optional<uint16_t> pc = runner::parseWord(b);
-    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF: " + b);
+    const std::optional<uint16_t> pc = runner::parseAddress(b, symbols);
+    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF or a symbol: " + b);
     breaks.push_back(*pc);
   }
-  std::vector<TMemoryWatch> watches;
-  for (const std::string& w : o.watches) {
-    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w);
-    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space: " + w);
-    watches.push_back(*watch);
-  }
+  std::optional<uint16_t> startPc, exitPort;
+  if (!o.pc.empty() && !(startPc = runner::parseAddress(o.pc, symbols)))
+    return fail("--pc: expected a hexadecimal logical address 0 to FFFF or a symbol: " + o.pc);
+  if (!o.exitPort.empty() && !(exitPort = runner::parseWord(o.exitPort)))
+    return fail("--exit-port: expected a hexadecimal port 0 to FFFF: " + o.exitPort);
   std::vector<uint16_t> portWatches;
   for (const std::string& p : o.portWatches) {
     const std::optional<uint16_t> port = runner::parseWord(p);
@@ -297,8 +346,10 @@ int main(int argc, char** argv) {
     if (!o.romSize.empty()) machine.memory().setRomSize(o.romSize);
     if (!o.ramSize.empty()) machine.memory().setRamSize(o.ramSize);
     if (!o.rom.empty()) machine.bootRomAtReset = machine.memory().setRomImageFile(o.rom);
-    if (!o.load.empty()) machine.loadFileToRam(o.load);
+    if (!o.load.empty()) runner::loadProgramFile(machine, o.load);
   } catch (const TFileError& e) {
+    return fail(e.what());
+  } catch (const THexError& e) {
     return fail(e.what());
   }
   const std::string* images[2] = {&o.fdd0, &o.fdd1};
@@ -315,9 +366,18 @@ int main(int argc, char** argv) {
       return fail("--load-state: " + std::string(e.what()));
     }
   }
+  if (startPc) startAt(machine.cpu(), *startPc);
   // Typed input is fed like pasted text: a byte at a time, each once the
   // program has taken the previous one from RDR0.
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
+
+  // Watches by name map through the MMU as it stands now.
+  std::vector<TMemoryWatch> watches;
+  for (const std::string& w : o.watches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w, symbols, machine.cpu());
+    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
+    watches.push_back(*watch);
+  }
 
   runner::TSessionPlan plan;
   plan.steps = o.steps;
@@ -326,11 +386,13 @@ int main(int argc, char** argv) {
   plan.breaks = breaks;
   plan.watches = watches;
   plan.portWatches = portWatches;
+  plan.exitPort = exitPort;
   plan.history = o.history;
   plan.traceFile = o.traceFile;
   plan.traceLimit = o.traceLimitGiven;
+  plan.names = names;
   runner::TRunnerSession session(machine, clock, std::move(plan));
   if (const std::optional<std::string> error = session.openTrace()) return fail(*error);
   if (const std::optional<std::string> error = session.run()) return fail(*error);
-  return report(o, peeks, machine, session);
+  return report(o, peeks, machine, session, symbols, exitPort);
 }

@@ -12,6 +12,8 @@
 #include "Host_File.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
+#include "Intel_Hex.h"
+#include "Load_Program_Dialog.h"
 #include "Machine.h"
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
@@ -39,6 +41,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -226,6 +229,12 @@ void TMainWindow::buildCommands() {
   connect(addCommand("actionLoadState", "Zustand laden…", "Lädt einen gespeicherten Zustand der Maschine.",
                      ctrlShift(Qt::Key_O), -1),
           &QAction::triggered, this, [this] { guarded([this] { actionLoadStateExecute(); }); });
+  // Loading a program for debugging, beside the table's binary loader.
+  connect(addCommand("actionLoadProgram", "Programm laden…",
+                     "Lädt ein Programm (Intel HEX an seine Adressen, Binärdatei an eine Adresse), setzt PC auf den "
+                     "Start und schaltet das Boot-ROM ab.",
+                     ctrlShift(Qt::Key_P), -1),
+          &QAction::triggered, this, [this] { guarded([this] { actionLoadProgramExecute(); }); });
 
   speedMenu_ = new QMenu(this);
   speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
@@ -289,6 +298,8 @@ void TMainWindow::buildEditMenu(QMenuBar* bar) {
   edit->addSeparator();
   edit->addAction(command(QStringLiteral("actionSaveState")));
   edit->addAction(command(QStringLiteral("actionLoadState")));
+  edit->addSeparator();
+  edit->addAction(command(QStringLiteral("actionLoadProgram")));
 }
 
 void TMainWindow::buildToolBar() {
@@ -530,7 +541,8 @@ void TMainWindow::refreshViews() {
 }
 
 void TMainWindow::setCommandsEnabled(bool enabled) {
-  for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"})
+  for (const char* name :
+       {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam", "actionLoadProgram"})
     command(QString::fromLatin1(name))->setEnabled(enabled);
   if (debugger_) debugger_->setRunning(!enabled);
 }
@@ -577,6 +589,26 @@ void TMainWindow::actionLoadFileToRamExecute() {
   if (path.isEmpty()) return;
   machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
   if (memoryEditor_) memoryEditor_->refreshMemory();
+}
+
+void TMainWindow::actionLoadProgramExecute() {
+  if (!machine_) return;
+  TLoadProgramDialog dialog(chooseFile_, this);
+  runDialog_(dialog);
+  if (dialog.result() != QDialog::Accepted || dialog.path().isEmpty()) return;
+  const std::optional<TProgramOptions> options = dialog.options();
+  if (!options) {
+    report_(text("\"%1\" ist keine Adresse (0000 bis FFFF)").arg(dialog.addressEdit()->text()));
+    return;
+  }
+  try {
+    const TProgramLoad done = loadProgram(*machine_, dialog.path().toStdString(), *options);
+    statusBar()->showMessage(QString::fromStdString("Geladen: " + done.describe()), 10000);
+  } catch (const THexError& e) {
+    report_(QString::fromStdString(e.what()));
+    return;
+  }
+  refreshViews();
 }
 
 void TMainWindow::actionMemorySettingsExecute() {

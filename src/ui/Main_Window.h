@@ -132,6 +132,7 @@ class TMainWindow : public QMainWindow {
   // or shortcut receives it.
   void forwardKey(QObject* watched, QKeyEvent* event);
 
+  void actionLoadProgramExecute();
   void refreshViews();
   void setCommandsEnabled(bool enabled);
   void syncSpeedMenu();

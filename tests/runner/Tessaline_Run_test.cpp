@@ -110,7 +110,9 @@ TEST_F(RunnerProcess, PrintsExactlyTheProgramsBytesAndStopsAtHalt) {
   // first; this program avoids it, so the output is exactly its message.
   ASSERT_GE(r.out.size(), 7u);
   EXPECT_EQ(r.out.substr(0, 7), "Hello\r\n");
-  const std::string screen = r.out.substr(7);
+  // The screen follows under its header line.
+  ASSERT_EQ(r.out.substr(7, 15), "--- screen ---\n");
+  const std::string screen = r.out.substr(7 + 15);
   EXPECT_EQ(screen.substr(0, 6), "Hello\n");
   EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 24);
   EXPECT_TRUE(r.err.empty()) << r.err;

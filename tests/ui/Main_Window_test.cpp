@@ -9,6 +9,7 @@
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
 #include "File_Name_Edit.h"
+#include "Load_Program_Dialog.h"
 #include "Register_Item.h"
 #include "Run_Control.h"
 #include "System_Memory.h"
@@ -31,6 +32,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QMenu>
@@ -253,7 +255,8 @@ TEST(MainWindow, MenuAndToolBarOrder) {
   const std::vector<std::pair<QString, QStringList>> menus = {
       {"Datei", {"actionLoadFileToRam", "-", "actionClose"}},
       {"Bearbeiten",
-       {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState"}},
+       {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState", "-",
+        "actionLoadProgram"}},
       {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "-", "actionDebugger"}},
       {"System", {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"}},
       {"Steuerung", {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun"}},
@@ -319,7 +322,8 @@ TEST(MainWindow, FixedSizeWithTerminalPanelAndLampsAtTheRightEdge) {
 TEST(MainWindow, RunSensitiveCommandsFollowTheRunState) {
   TWindowFixture f;
   f.open();
-  const char* sensitive[] = {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"};
+  const char* sensitive[] = {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam",
+                             "actionLoadProgram"};
   const char* always[] = {
       "actionStop",         "actionReset",           "actionSingleStep",    "actionSlowRun",          "actionRun",
       "actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "actionTerminalSettings", "actionAbout",
@@ -588,6 +592,60 @@ TEST(MainWindow, LoadBinaryIntoRam) {
   }
 }
 
+TEST(MainWindow, LoadProgramPutsHexAtItsAddressesAndSaysWhatWentWhere) {
+  TWindowFixture f;
+  f.settings->writeString("Memory", "RomImageFile", f.writeRom());
+  f.open();
+  const fs::path hex = f.dir / "hello.ihx";
+  std::ofstream(hex, std::ios::binary) << ":03220000C30022F6\n:00000001FF\n";
+  const fs::path bin = f.dir / "raw.bin";
+  std::ofstream(bin, std::ios::binary) << "\x3E\x42\x76";
+  const fs::path bad = f.dir / "bad.hex";
+  std::ofstream(bad, std::ios::binary) << ":03220000C30022F7\n:00000001FF\n";
+  const struct {
+    fs::path file;
+    const char* address;
+    bool setPc;
+    uint16_t pc;
+    const char* message;  // the status bar's, or the start of the error
+  } cases[] = {
+      {hex, "", true, 0x2200, "Geladen: hello.ihx: 2200-2202 (3 Bytes), PC = 2200"},
+      {bin, "4000", true, 0x4000, "Geladen: raw.bin: 4000-4002 (3 Bytes), PC = 4000"},
+      {bin, "5000", false, 0x4000, "Geladen: raw.bin: 5000-5002 (3 Bytes)"},
+      {bin, "10000", true, 0x4000, "\"10000\" ist keine Adresse"},
+      {bad, "", true, 0x4000, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " " + c.address);
+    f.errors.clear();
+    f.window->statusBar()->clearMessage();
+    f.onDialog = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<TLoadProgramDialog&>(d);
+      dialog.fileEdit()->setText(QString::fromStdString(c.file.string()));
+      EXPECT_EQ(dialog.addressEdit()->isEnabled(), c.file.extension() == ".bin");
+      if (*c.address) dialog.addressEdit()->setText(QString::fromLatin1(c.address));
+      dialog.setPcBox()->setChecked(c.setPc);
+      dialog.accept();
+    };
+    f.command("actionLoadProgram")->trigger();
+    EXPECT_EQ(f.machine().cpu().PC, c.pc);
+    if (c.file == bad) {
+      ASSERT_EQ(f.errors.size(), 1);
+      EXPECT_TRUE(f.errors[0].contains(QStringLiteral("bad.hex: Zeile 1: Prüfsumme"))) << f.errors[0].toStdString();
+    } else if (QString::fromUtf8(c.message).startsWith(QLatin1Char('"'))) {
+      ASSERT_EQ(f.errors.size(), 1);
+      EXPECT_TRUE(f.errors[0].startsWith(QString::fromUtf8(c.message))) << f.errors[0].toStdString();
+    } else {
+      EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(f.window->statusBar()->currentMessage(), QString::fromUtf8(c.message));
+    }
+  }
+  EXPECT_EQ(f.machine().memory().readByte(0x2200), 0xC3);
+  EXPECT_EQ(f.machine().memory().readByte(0x5001), 0x42);
+  EXPECT_FALSE(f.machine().memory().getBootRomEnabled());
+  EXPECT_FALSE(f.machine().bootRomAtReset);
+}
+
 TEST(MainWindow, UnusableDriveGeometryIsReportedAtStartUp) {
   TWindowFixture f;
   f.settings->writeInteger("Fdd1", "Sectors", 64);  // 2 x 64 x 512 bytes: a track of 64 KB
@@ -658,6 +716,7 @@ TEST(MainWindow, EditCommandsUseKeysNoOtherCommandUses) {
       {"actionSaveScreenshot", "Bildschirmfoto speichern…", ""},
       {"actionSaveState", "Zustand speichern…", "Ctrl+Shift+S"},
       {"actionLoadState", "Zustand laden…", "Ctrl+Shift+O"},
+      {"actionLoadProgram", "Programm laden…", "Ctrl+Shift+P"},
   };
   TWindowFixture f;
   TMainWindow& w = f.open();
