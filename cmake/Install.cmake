@@ -59,7 +59,7 @@ if(DEFINED TESS_FIRMWARE_SYMBOLS)
 endif()
 if(DEFINED TESS_MONITOR_ROM)
   get_filename_component(tess_firmware_build_dir ${TESS_MONITOR_ROM} DIRECTORY)
-  install(FILES ${tess_firmware_build_dir}/monitor.map ${tess_firmware_build_dir}/demo-program.map
+  install(FILES ${tess_firmware_build_dir}/monitor.noi ${tess_firmware_build_dir}/monitor.map ${tess_firmware_build_dir}/demo-program.map
           DESTINATION ${tess_firmware_dir} OPTIONAL)
 
   # The default machine is the one scripts/default-machine writes for run/.

@@ -9,7 +9,11 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${SCRIPT} failed (${result})")
 endif()
 file(READ ${WORK_DIR}/Quorvex.xml machine)
+# The ROM names the firmware directory; the disks name the copies that the
+# script made in the scratch directory. Both become bare file names.
 get_filename_component(firmware ${FIRMWARE_DIR} REALPATH)
+get_filename_component(work ${WORK_DIR} REALPATH)
 string(REPLACE "Value=\"${firmware}/" "Value=\"" machine "${machine}")
+string(REPLACE "Value=\"${work}/" "Value=\"" machine "${machine}")
 file(WRITE ${OUTPUT} "${machine}")
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,7 +1,6 @@
 // The memory editor at 1 MB: one refresh (scroll to the program counter) plus
 // the synchronous repaint of the visible rows, as after every slow-run step,
 // and a scroll through the dump.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "System_Memory.h"
 #include "System_Settings.h"

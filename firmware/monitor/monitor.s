@@ -126,17 +126,17 @@ saveall:
         or a
         jr nz,brkrep
         in0 a,(ITC)
-        bit 7,a
+        bit ITC_TRAP_B,a
         jp z,cold
 ; An undefined opcode: the pushed PC is 2 bytes past its first byte, or 4
 ; when UFO says the third opcode byte of DD CB d or FD CB d was undefined.
         ld b,a
-        and #0x07
+        and #ITC_ITE
         out0 (ITC),a    ; TRAP written 0 clears it
         ld hl,(sav_pc)
         dec hl
         dec hl
-        bit 6,b
+        bit ITC_UFO_B,b
         jr z,1$
         dec hl
         dec hl
@@ -165,10 +165,10 @@ cold:   ld sp,#STACK
         ; A form feed clears the screen. With the transmitter still off it
         ; waits in TDR0 and goes out once the transmitter comes on.
         in0 a,(CNTLA0)
-        bit 5,a
+        bit CNTLA_TE_B,a
         jr z,2$
 1$:     in0 a,(STAT0)
-        and #0x02
+        and #STAT_TDRE
         jr z,1$
 2$:     ld a,#0x0C
         out0 (TDR0),a
@@ -181,7 +181,7 @@ cold:   ld sp,#STACK
         ldir
         ld a,#0xFF
         ld (curdrv),a
-        ld a,#0x01      ; reset the floppy controller
+        ld a,#FDC_RESET ; reset the floppy controller
         out0 (FDC_CONTROL),a
         xor a
         out0 (FDC_CONTROL),a
@@ -694,7 +694,7 @@ cls:    ld hl,#s_plain
 ; Sends A once the transmitter takes it; keeps every register and flag.
 putc:   push af
 1$:     in0 a,(STAT0)
-        and #0x02       ; TDRE
+        and #STAT_TDRE
         jr z,1$
         pop af
         out0 (TDR0),a
@@ -717,7 +717,7 @@ key:    push hl
         ld hl,#rxtail
         inc (hl)
         push af
-        ld a,#0x08      ; there is room again: receive interrupts on
+        ld a,#STAT_RIE  ; there is room again: receive interrupts on
         out0 (STAT0),a
         pop af
         scf
@@ -794,13 +794,13 @@ getline:
 rxint:  push af
         push hl
         in0 a,(STAT0)
-        bit 6,a         ; OVRN: RDR0 full and another key shifted in
+        bit STAT_OVRN_B,a ; RDR0 full and another key shifted in
         jr z,1$
         push af
-        ld a,#0x64      ; the same set-up, EFR 0 clears OVRN
+        ld a,#CNTLA_RE|CNTLA_TE|CNTLA_MOD2 ; the same set-up, EFR 0 clears OVRN
         out0 (CNTLA0),a
         pop af
-1$:     bit 7,a         ; RDRF
+1$:     bit STAT_RDRF_B,a
         jr z,3$
         ld hl,(rxhead)
         ld a,l
@@ -869,16 +869,16 @@ hwinit: xor a
         im 2
         xor a
         out0 (CNTLB0),a ; 160 clocks a bit: 115200 baud at 18.432 MHz
-        ld a,#0x64      ; receiver and transmitter on, 8 data bits, 1 stop bit
+        ld a,#CNTLA_RE|CNTLA_TE|CNTLA_MOD2 ; 8 data bits, 1 stop bit
         out0 (CNTLA0),a
-        ld a,#0x08      ; receive interrupts
+        ld a,#STAT_RIE
         out0 (STAT0),a
         ld hl,#TICK_RELOAD
         out0 (RLDR0L),l
         out0 (RLDR0H),h
         out0 (TMDR0L),l
         out0 (TMDR0H),h
-        ld a,#0x11      ; PRT0 counts and interrupts
+        ld a,#TCR_TIE0|TCR_TDE0 ; PRT0 counts and interrupts
         out0 (TCR),a
         ret
 
@@ -888,69 +888,69 @@ hwinit: xor a
 ; A = error bits and Z clear. HL ends after the bytes moved, BC and DE kept.
 rdsec:  push bc
         push de
-        ld e,#0x80      ; Read Sector
+        ld e,#FDC_READ
         jr fdxfer
 wrsec:  push bc
         push de
-        ld e,#0xA0      ; Write Sector
+        ld e,#FDC_WRITE
 fdxfer: cp #2
         jr c,1$
-        ld a,#0x10
+        ld a,#FDC_RNF
         jr 9$
 1$:     call fdselect
-        ld a,#0xD0      ; end whatever a failed transfer left behind
+        ld a,#FDC_FORCE ; end whatever a failed transfer left behind
         out0 (FDC_CMD),a
         in0 a,(FDC_TRACK)
         cp b
         jr z,2$
         ld a,b
         out0 (FDC_DATA),a
-        ld a,#0x10      ; Seek, 6 ms steps
+        ld a,#FDC_SEEK
         out0 (FDC_CMD),a
         call fdwait
         in0 a,(FDC_TRACK)
         cp b            ; the track register tells whether the seek worked
-        ld a,#0x10
+        ld a,#FDC_RNF
         jr nz,9$
 2$:     ld a,c
         out0 (FDC_SECTOR),a
         ld bc,#0        ; bytes moved
         ld a,e
         out0 (FDC_CMD),a
-        bit 5,e
+        bit FDC_WRITE_B,e
         jr nz,5$
 3$:     in0 a,(FDC_STATUS)
-        bit 1,a         ; DRQ
+        bit FDC_DRQ_B,a
         jr z,4$
         in0 a,(FDC_DATA)
         ld (hl),a
         inc hl
         inc bc
         jr 3$
-4$:     bit 2,a         ; Lost Data leaves the controller busy
+4$:     bit FDC_LOST_B,a ; lost data leaves the controller busy
         jr nz,8$
-        bit 0,a         ; Busy
+        bit FDC_BUSY_B,a
         jr nz,3$
         jr 7$
 5$:     in0 a,(FDC_STATUS)
-        bit 1,a
+        bit FDC_DRQ_B,a
         jr z,6$
         ld a,(hl)
         out0 (FDC_DATA),a
         inc hl
         inc bc
         jr 5$
-6$:     bit 2,a
+6$:     bit FDC_LOST_B,a
         jr nz,8$
-        bit 0,a
+        bit FDC_BUSY_B,a
         jr nz,5$
 7$:     ld (fdcount),bc
-        and #0x5C       ; write protect, not found, CRC, lost data
+        and #FDC_WPROT|FDC_RNF|FDC_CRC|FDC_LOST
         jr 9$
 8$:     ld (fdcount),bc
-        ld a,#0xD0
+        ld a,#FDC_FORCE
         out0 (FDC_CMD),a
-        ld a,#0x04
+        ld a,#FDC_LOST
 9$:     pop de
         pop bc
         or a
@@ -958,7 +958,7 @@ fdxfer: cp #2
 
 ; Waits until the controller is no longer busy; A = status.
 fdwait: in0 a,(FDC_STATUS)
-        bit 0,a
+        bit FDC_BUSY_B,a
         jr nz,fdwait
         ret
 
@@ -972,25 +972,25 @@ fdselect:
         cp b
         jr nz,1$
         in0 a,(FDC_SIGNALS)
-        bit 3,a         ; disk changed: select again to use the new one
+        bit FDC_CHANGED_B,a ; select again to use the new disk
         jr z,3$
 1$:     ld a,(dctl)
-        and #0x10
+        and #FDC_SIDE1
         out0 (FDC_CONTROL),a
-        ld c,#0x08      ; drive 0
+        ld c,#FDC_DRIVE0
         bit 0,b
         jr z,2$
-        ld c,#0x04      ; drive 1
+        ld c,#FDC_DRIVE1
 2$:     or c
         out0 (FDC_CONTROL),a
         ld (dctl),a
         ld a,b
         ld (curdrv),a
 3$:     ld a,(dctl)
-        and #0x0C
+        and #FDC_DRIVES
         bit 0,d
         jr z,4$
-        or #0x10        ; side 1
+        or #FDC_SIDE1
 4$:     ld (dctl),a
         out0 (FDC_CONTROL),a
         pop bc

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 // WD1770 step rates, by bits 1-0 of a Type I command.
@@ -84,97 +86,108 @@ void TSystemFdc::writeCommand(uint8_t c) {
   status |= StatusBusy;
   current.mediaChanged = false;
   motorRetrigger();
-  uint32_t delay = 1;
-
-  if (c < 0x80) {  // Type I
-    status &= uint8_t(~(StatusDrq | StatusCrcError | StatusSeekError | StatusSpinUp));
-    signals &= uint8_t(~SignalDrq);
-    if (commandClearsIntrq) signals &= uint8_t(~SignalIntrq);
-    const uint32_t rate = StepRate[c & 0x03];
-    const bool update = (c & BitUpdate) != 0;
-    switch (c >> 5) {
-      case 0:
-        if ((c & 0x10) == 0) {  // Restore
-          if (track > 0) stepIn = false;
-          delay += rate * track;
-          targetTrack = 0;
-        } else {  // Seek: the error test looks at where the head is, not where it goes
-          stepIn = !(track > data);
-          if (int(track) < current.tracks - 1) {
-            delay += rate * uint32_t(std::abs(int(track) - int(data)));
-          } else {
-            delay += rate * 255;
-            status |= StatusSeekError;
-          }
-          targetTrack = data;
-        }
-        break;
-      case 1:  // Step, in the last direction
-        delay += rate;
-        targetTrack = update ? uint8_t(stepIn ? track + 1 : track - 1) : track;
-        break;
-      case 2:  // Step-in
-        stepIn = true;
-        delay += rate;
-        targetTrack = update ? uint8_t(track + 1) : track;
-        break;
-      default:  // Step-out
-        stepIn = false;
-        delay += rate;
-        targetTrack = update ? uint8_t(track - 1) : track;
-        break;
-    }
-    if ((c & BitNoSpinUp) == 0 && !current.motorOn) {
-      motorOn();
-      delay += SpinUpTime;
-      status |= StatusSpinUp;
-    }
-    if (c & BitVerify) delay += SettleTime;
-    startCommandTimer(delay, TCompletion::TypeI);
-    return;
-  }
-
-  if (c < 0xC0) {  // Type II: Read Sector 0x80-0x9F, Write Sector 0xA0-0xBF
-    const bool write = (c & 0x20) != 0;
-    status &=
-        uint8_t(~(StatusDrq | StatusLostData | StatusCrcError | StatusSeekError | StatusSpinUp | StatusWriteProtect));
-    signals &= uint8_t(~SignalDrq);
-    if (commandClearsIntrq) signals &= uint8_t(~SignalIntrq);
-    multiSector = false;
-    if (!write && (c & 0x03) != 0) return;  // not a Read Sector this controller knows: Busy stays
-    if ((c & BitNoSpinUp) == 0 && !current.motorOn) {
-      motorOn();
-      delay += SpinUpTime;
-    }
-    if (c & BitSettle) delay += SettleTime;
-    if (c & BitMultiple) multiSector = true;
-    // One direction per transfer: a flag left over from an earlier command
-    // that ended in an error must not turn data reads into image writes.
-    reading = !write;
-    writing = write;
-    // A stream left open by an interrupted transfer is not this command's:
-    // until the new transfer opens the image, data accesses find no file.
-    closeTransferFile(false);
-    transferLamp = write ? TLampState::Write : TLampState::Read;
-    startCommandTimer(delay, TCompletion::SectorStart);
-    return;
-  }
-
-  if ((c & 0xF0) == 0xD0) {  // Force Interrupt
-    const uint8_t condition = c & 0x0F;
-    if (condition != 0 && condition != 8) return;  // Busy stays
-    reading = false;
-    writing = false;
-    multiSector = false;
-    clearDrq();
-    status &= uint8_t(~StatusBusy);
-    commandClearsIntrq = true;
-    if (condition == 8) {  // immediate interrupt: INTRQ holds through later commands
-      signals |= SignalIntrq;
-      commandClearsIntrq = false;
-    }
-  }
+  if (c < 0x80)
+    startTypeI(c);
+  else if (c < 0xC0)
+    startTypeII(c);
+  else if ((c & 0xF0) == 0xD0)
+    forceInterrupt(c);
   // Read Address, Read Track, Write Track: accepted, Busy until a Force Interrupt.
+}
+
+// Restore, Seek, Step, Step-in, Step-out: the head moves at the step rate,
+// after the spin-up unless h is set, and settles with v set.
+void TSystemFdc::startTypeI(uint8_t c) {
+  uint32_t delay = 1;
+  status &= uint8_t(~(StatusDrq | StatusCrcError | StatusSeekError | StatusSpinUp));
+  signals &= uint8_t(~SignalDrq);
+  if (commandClearsIntrq) signals &= uint8_t(~SignalIntrq);
+  const uint32_t rate = StepRate[c & 0x03];
+  const bool update = (c & BitUpdate) != 0;
+  switch (c >> 5) {
+    case 0:
+      if ((c & 0x10) == 0) {  // Restore
+        if (track > 0) stepIn = false;
+        delay += rate * track;
+        targetTrack = 0;
+      } else {  // Seek: the error test looks at where the head is, not where it goes
+        stepIn = !(track > data);
+        if (int(track) < current.tracks - 1) {
+          delay += rate * uint32_t(std::abs(int(track) - int(data)));
+        } else {
+          delay += rate * 255;
+          status |= StatusSeekError;
+        }
+        targetTrack = data;
+      }
+      break;
+    case 1:  // Step, in the last direction
+      delay += rate;
+      targetTrack = update ? uint8_t(stepIn ? track + 1 : track - 1) : track;
+      break;
+    case 2:  // Step-in
+      stepIn = true;
+      delay += rate;
+      targetTrack = update ? uint8_t(track + 1) : track;
+      break;
+    default:  // Step-out
+      stepIn = false;
+      delay += rate;
+      targetTrack = update ? uint8_t(track - 1) : track;
+      break;
+  }
+  if ((c & BitNoSpinUp) == 0 && !current.motorOn) {
+    motorOn();
+    delay += SpinUpTime;
+    status |= StatusSpinUp;
+  }
+  if (c & BitVerify) delay += SettleTime;
+  startCommandTimer(delay, TCompletion::TypeI);
+}
+
+// Read Sector 0x80-0x9F, Write Sector 0xA0-0xBF: the transfer starts once
+// the motor is up (and the head settled with E set).
+void TSystemFdc::startTypeII(uint8_t c) {
+  uint32_t delay = 1;
+  const bool write = (c & 0x20) != 0;
+  status &=
+      uint8_t(~(StatusDrq | StatusLostData | StatusCrcError | StatusSeekError | StatusSpinUp | StatusWriteProtect));
+  signals &= uint8_t(~SignalDrq);
+  if (commandClearsIntrq) signals &= uint8_t(~SignalIntrq);
+  multiSector = false;
+  if (!write && (c & 0x03) != 0) return;  // not a Read Sector this controller knows: Busy stays
+  if ((c & BitNoSpinUp) == 0 && !current.motorOn) {
+    motorOn();
+    delay += SpinUpTime;
+  }
+  if (c & BitSettle) delay += SettleTime;
+  if (c & BitMultiple) multiSector = true;
+  // One direction per transfer: a flag left over from an earlier command
+  // that ended in an error must not turn data reads into image writes.
+  reading = !write;
+  writing = write;
+  // A stream left open by an interrupted transfer is not this command's:
+  // until the new transfer opens the image, data accesses find no file.
+  closeTransferFile(false);
+  transferLamp = write ? TLampState::Write : TLampState::Read;
+  startCommandTimer(delay, TCompletion::SectorStart);
+}
+
+// Force Interrupt 0xD0 ends any command; 0xD8 also raises INTRQ and keeps it
+// through later commands. Other conditions are not wired: Busy stays.
+void TSystemFdc::forceInterrupt(uint8_t c) {
+  const uint8_t condition = c & 0x0F;
+  if (condition != 0 && condition != 8) return;
+  reading = false;
+  writing = false;
+  multiSector = false;
+  clearDrq();
+  status &= uint8_t(~StatusBusy);
+  commandClearsIntrq = true;
+  if (condition == 8) {
+    signals |= SignalIntrq;
+    commandClearsIntrq = false;
+  }
 }
 
 uint8_t TSystemFdc::readData() {
@@ -252,6 +265,12 @@ void TSystemFdc::commandTimerFired() {
   }
 }
 
+uint64_t TSystemFdc::fileSize(std::FILE* f) {
+  struct stat st {};
+  if (f == nullptr || ::fstat(::fileno(f), &st) != 0 || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
+}
+
 uint64_t TSystemFdc::sectorOffset(const TFloppyDriveData& d, uint32_t trackNo, uint32_t side, uint32_t sectorNo) {
   const uint64_t sectors = uint64_t(std::max(d.sectors, 0));
   const uint64_t bytes = uint64_t(std::max(d.sectorBytes, 0));
@@ -274,6 +293,7 @@ void TSystemFdc::startSectorTransfer() {
 
   closeTransferFile(false);  // left open by an interrupted transfer
   transferPath = current.imageFile;
+  transferDrive = selectedDrive;
   transferFile = std::fopen(transferPath.c_str(), "r+b");
   // Writes go straight to the file, one byte at a time; reads use the
   // controller's own buffer, so the data accesses never allocate.
@@ -291,9 +311,17 @@ void TSystemFdc::startSectorTransfer() {
     status |= StatusCrcError;
     return;
   }
+  // The file as it is now: another program may have cut it short since it
+  // was attached, and a sector beyond its end is not there.
+  const uint64_t size = std::min(current.imageSize, fileSize(transferFile));
+  if (offset + bytes > size) {
+    closeTransferFile(false);
+    reportRecordNotFound();
+    return;
+  }
   transferOffset = offset;
   transferSideStart = sectorOffset(current, track, side, 1);
-  transferLimit = current.imageSize;
+  transferLimit = size;
   transferSectorBytes = current.sectorBytes;
   transferSectors = current.sectors;
   byteCount = 0;
@@ -323,6 +351,7 @@ void TSystemFdc::byteTransferred() {
     // wholly inside the image like the first one.
     ++sector;
     const uint64_t next = transferSideStart + uint64_t(sector - 1) * uint64_t(sectorBytes);
+    transferLimit = std::min(transferLimit, fileSize(transferFile));
     if (next + uint64_t(sectorBytes) > transferLimit) {
       endTransfer(StatusSeekError);
       return;

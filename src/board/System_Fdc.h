@@ -30,7 +30,10 @@
 // meanwhile; a multi-sector transfer moves on to the sector after the one
 // the sector register names, so it never leaves its track side. Written
 // bytes are flushed one by one, so nothing is lost if the emulator dies
-// mid-sector. Writing never extends the image.
+// mid-sector. Writing never extends the image: every sector of a transfer
+// must lie inside the file as it is when the sector starts (another program
+// may have cut it short since it was attached) and inside the size it had
+// when it was attached.
 //
 // The register accessors run inside the processor's step: they never throw
 // and do not allocate (a failure closing an image is the one exception: it is
@@ -104,6 +107,9 @@ class TSystemFdc {
   static constexpr uint32_t SpinUpTime = 1000;       // ms
   static constexpr uint32_t SettleTime = 30;         // ms, V or E bit
   static constexpr uint32_t SectorSearchTime = 600;  // ms until Record Not Found
+  // The longest a command takes: a Seek of 255 steps at 30 ms with spin-up
+  // and settling, after the 1 ms every command starts with.
+  static constexpr uint32_t LongestCommandDelay = 1 + 255 * 30 + SpinUpTime + SettleTime;
 
   // Status register bits.
   static constexpr uint8_t StatusBusy = 0x01;
@@ -165,12 +171,15 @@ class TSystemFdc {
   // when none is waiting.
   std::optional<TFileError> takePendingError();
 
-  // Machine snapshots (System_Fdc_State.cpp): registers, the three drive
+  // Machine snapshots (System_Fdc_State.cpp): registers, the two drive
   // records with geometry and image path (not the image contents), the
-  // timers in flight and the position of an open sector transfer. loadState
-  // throws TStateFormatError on a value the controller cannot hold; an image
-  // that can no longer be opened leaves its drive without a medium and is
-  // added to `problems`.
+  // selected drive's copy and an open sector transfer, both naming their
+  // image only as drive 0's or drive 1's, and the timers in flight. loadState
+  // throws TStateFormatError on a value the controller cannot hold and on an
+  // image path that names no regular file (relative paths are taken from
+  // the snapshot's folder); the image's real size replaces the one saved. An
+  // image that cannot be opened for reading and writing leaves its drive
+  // without a medium and is added to `problems`.
   void saveState(TStateWriter& out) const;
   void loadState(TStateReader& in, std::vector<TFileError>* problems = nullptr);
 
@@ -180,10 +189,11 @@ class TSystemFdc {
 
   // Creates an image of geometry.imageBytes() bytes, every one
   // BlankImageByte (an offered geometry; others are refused with
-  // std::invalid_argument). An existing
-  // file is replaced only with replaceExisting (after the user said so);
-  // otherwise, and when the file cannot be written, throws TFileError. A
-  // partly written new file is removed again.
+  // std::invalid_argument). An existing file is replaced only with
+  // replaceExisting (after the user said so), and never when it is
+  // read-only; a symbolic link's target is replaced. It is written to a
+  // temporary file first and renamed into place (THostFile::writeReplacing),
+  // so nothing half-written is ever left. Throws TFileError naming the path.
   static void createBlankImage(const std::string& path, const TFloppyGeometry& geometry, bool replaceExisting = false);
 
   // Read access for the front end and tests.
@@ -208,6 +218,10 @@ class TSystemFdc {
 
   TFloppyDriveData* driveRecord(int drive);
   void resetRegisters();
+  // writeCommand by command type.
+  void startTypeI(uint8_t command);
+  void startTypeII(uint8_t command);
+  void forceInterrupt(uint8_t command);
   void startCommandTimer(uint32_t delay, TCompletion completion);
   void commandTimerFired();
   void startSectorTransfer();
@@ -226,6 +240,8 @@ class TSystemFdc {
   void lampOff();
   void closeTransferFile(bool reportFailure);
   void keepError(const std::string& path);
+  // The size of the open file now (0 when it cannot be told).
+  static uint64_t fileSize(std::FILE* f);
   static uint64_t sectorOffset(const TFloppyDriveData& d, uint32_t trackNo, uint32_t side, uint32_t sectorNo);
 
   std::unique_ptr<TTimer> commandTimer;
@@ -256,6 +272,7 @@ class TSystemFdc {
   std::FILE* transferFile = nullptr;
   char transferBuffer[4096];       // the read stream's buffer, so reading does not allocate
   std::string transferPath;        // the path transferFile was opened from
+  int transferDrive = -1;          // the drive selected when it was opened
   uint64_t transferOffset = 0;     // where the sector being transferred starts
   uint64_t transferSideStart = 0;  // where sector 1 of the transfer's track side starts
   uint64_t transferLimit = 0;      // image size when the transfer started

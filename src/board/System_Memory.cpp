@@ -1,8 +1,10 @@
 #include "System_Memory.h"
 
 #include "File_Error.h"
+#include "Host_File.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -23,11 +25,36 @@ uint32_t TSystemMemory::ramSizeFromText(const std::string& text) {
   return 0x10000;
 }
 
+namespace {
+// What a page without ROM or RAM behind it reads.
+constexpr std::array<char8_t, TSystemMemory::PageSize> kOpenBus = [] {
+  std::array<char8_t, TSystemMemory::PageSize> page{};
+  page.fill(char8_t(0xFF));
+  return page;
+}();
+}  // namespace
+
+// The sizes are multiples of the page size, so every page lies wholly in
+// ROM, in RAM or outside both, as readByte and writeByte decide per byte.
+const char8_t* TSystemMemory::readPage(uint32_t page) const {
+  const uint32_t address = (page << PageBits) & 0xFFFFF;
+  if (bootRomEnabled && address < romSize) return rom.data() + address;
+  if (fullAddressDecode) return address < ramSize ? ram.data() + address : kOpenBus.data();
+  return ramSize != 0 ? ram.data() + (address & (ramSize - 1)) : kOpenBus.data();
+}
+
+char8_t* TSystemMemory::writePage(uint32_t page) {
+  const uint32_t address = (page << PageBits) & 0xFFFFF;
+  if (fullAddressDecode) return address < ramSize ? ram.data() + address : discarded.data();
+  return ramSize != 0 ? ram.data() + (address & (ramSize - 1)) : discarded.data();
+}
+
 void TSystemMemory::setRomSize(const std::string& text) {
   const uint32_t size = romSizeFromText(text);
   if (size == romSize) return;
   rom.resize(size, 0);
   romSize = size;
+  ++generation;
 }
 
 void TSystemMemory::setRamSize(const std::string& text) {
@@ -35,10 +62,12 @@ void TSystemMemory::setRamSize(const std::string& text) {
   if (size == ramSize) return;
   ram.resize(size, 0);
   ramSize = size;
+  ++generation;
 }
 
 void TSystemMemory::enableBootRom(bool on) {
   bootRomEnabled = on;
+  ++generation;
   if (on && reloadOnEnable) loadRomImage();
 }
 
@@ -51,9 +80,8 @@ void TSystemMemory::readFileInto(const std::string& path, TByteArray& target) {
   struct TCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  errno = 0;
-  std::unique_ptr<std::FILE, TCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw TFileError::fromErrno(path, "Cannot open file");
+  // Regular files only: a FIFO or a device would block or never end.
+  std::unique_ptr<std::FILE, TCloser> file(THostFile::openForReading(path));
   // Read into a scratch buffer first, so a failing read changes nothing.
   TByteArray buffer(target.size());
   const size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
@@ -69,6 +97,7 @@ bool TSystemMemory::loadRomImage() {
   }
   readFileInto(romImageFile, rom);
   bootRomEnabled = true;
+  ++generation;
   lastLoadOk = true;
   return true;
 }
@@ -81,6 +110,7 @@ bool TSystemMemory::loadFileToRam(const std::string& path) {
   }
   readFileInto(path, ram);
   bootRomEnabled = false;
+  ++generation;
   lastLoadOk = true;
   return true;
 }

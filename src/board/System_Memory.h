@@ -3,6 +3,7 @@
 // 20-bit physical address space. Writes always go to the RAM.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,9 +35,24 @@ class TSystemMemory {
     }
   }
 
+  // The physical space as 256 pages of 4 KB in host memory, for the
+  // processor's page table: where the bytes of page `page` are read from
+  // (ROM, RAM or a page of 0xFF) and where writes to it go (RAM, or a page
+  // whose bytes are never read). The pointers stay valid as long as
+  // mapGeneration() keeps its value; it changes with the sizes, the boot ROM
+  // switch, the address decoding and a loaded snapshot.
+  static constexpr uint32_t PageBits = 12;
+  static constexpr uint32_t PageSize = 1u << PageBits;
+  const char8_t* readPage(uint32_t page) const;
+  char8_t* writePage(uint32_t page);
+  uint32_t mapGeneration() const { return generation; }
+
   void enableBootRom(bool on);
   void setReloadOnEnable(bool on) { reloadOnEnable = on; }
-  void setFullAddressDecode(bool on) { fullAddressDecode = on; }
+  void setFullAddressDecode(bool on) {
+    fullAddressDecode = on;
+    ++generation;
+  }
   void setRomSize(const std::string& text);
   void setRamSize(const std::string& text);
 
@@ -79,4 +95,7 @@ class TSystemMemory {
   bool fullAddressDecode = true;
   std::string romImageFile;
   bool lastLoadOk = false;
+  uint32_t generation = 0;
+  // Where writes to a page without RAM behind it go.
+  std::array<char8_t, PageSize> discarded{};
 };

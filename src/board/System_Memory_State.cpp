@@ -25,13 +25,14 @@ void TSystemMemory::saveState(TStateWriter& out) const {
   out.boolean(reloadOnEnable);
   out.boolean(fullAddressDecode);
   out.boolean(lastLoadOk);
-  out.string(romImageFile);
+  out.path(romImageFile);
   out.block(asBytes(rom));
   out.block(asBytes(ram));
   out.endSection();
 }
 
 void TSystemMemory::loadState(TStateReader& in) {
+  ++generation;  // whatever of the map the reading gets to change, also when it throws
   in.beginSection("MEM ");
   const uint32_t newRomSize = offeredSize(in, {0x1000, 0x2000, 0x4000, 0x8000}, "ROM");
   const uint32_t newRamSize = offeredSize(in, {0x10000, 0x20000, 0x40000, 0x80000, 0x100000}, "RAM");
@@ -39,7 +40,7 @@ void TSystemMemory::loadState(TStateReader& in) {
   reloadOnEnable = in.boolean();
   fullAddressDecode = in.boolean();
   lastLoadOk = in.boolean();
-  romImageFile = in.string();
+  romImageFile = in.path();
   rom.resize(newRomSize);
   ram.resize(newRamSize);
   romSize = newRomSize;

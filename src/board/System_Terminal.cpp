@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -398,9 +399,14 @@ void TSystemTerminal::directColumn(uint8_t ch) {
 void TSystemTerminal::setLogging(bool on) {
   closeLog();
   logging = false;
+  logOpenFailure.clear();
   if (!on) return;
+  errno = 0;
   const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;  // logging stays off; nothing is reported
+  if (fd < 0) {  // logging stays off; the caller may report why
+    logOpenFailure = errno != 0 ? std::strerror(errno) : "Cannot create file";
+    return;
+  }
   logFd = fd;
   logging = true;
 }

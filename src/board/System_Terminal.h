@@ -172,7 +172,7 @@ class TSystemTerminal {
   void setUseCrLf(bool on) { useCrLf = on; }
   void setLocalEcho(bool on) { localEcho = on; }
   // On: creates or truncates the log file and opens it; if that fails,
-  // logging silently stays off. Switching on while on starts a new, empty
+  // logging stays off and getLogOpenFailure() says why. Switching on while on starts a new, empty
   // file. Off: closes the file.
   void setLogging(bool on);
   // The log file's path, "Terminal.log" in the working directory unless
@@ -228,6 +228,9 @@ class TSystemTerminal {
   bool getUseCrLf() const { return useCrLf; }
   bool getLocalEcho() const { return localEcho; }
   bool getLogging() const { return logging; }
+  // Why the last switching on failed (the system's message), or empty.
+  const std::string& getLogOpenFailure() const { return logOpenFailure; }
+  const std::string& getLogPath() const { return logPath; }
   bool getSurface1Visible() const { return surface1Visible; }
 
   // Bytes waiting for serial channel 0's receiver, oldest first. keyDown and
@@ -309,6 +312,7 @@ class TSystemTerminal {
   bool localEcho = false;
   bool logging = false;
   std::string logPath = "Terminal.log";
+  std::string logOpenFailure;
   int logFd = -1;
   std::optional<TFileError> pendingError;
 

@@ -30,8 +30,8 @@ void TSystemTerminal::saveState(TStateWriter& out) const {
   const std::string typed(keyQueue.begin(), keyQueue.end());
   out.string(typed);
   out.string(std::string_view(pasteBuffer).substr(pasteNext));
-  out.timer(*repaintTimer);
-  out.timer(*blinkTimer);
+  out.fixedTimer(*repaintTimer);
+  out.fixedTimer(*blinkTimer);
   out.endSection();
 }
 
@@ -61,7 +61,7 @@ void TSystemTerminal::loadState(TStateReader& in) {
   keyQueue.assign(typed.begin(), typed.end());
   pasteBuffer = in.string(SIZE_MAX);
   pasteNext = 0;
-  in.timer(*repaintTimer);
-  in.timer(*blinkTimer);
+  in.fixedTimer(*repaintTimer, RepaintInterval, "repaint timer");
+  in.fixedTimer(*blinkTimer, BlinkInterval, "blink timer");
   in.endSection();
 }

@@ -49,6 +49,17 @@ class TStateWriter {
     u32(remaining >= 0 ? uint32_t(remaining) : 0);
   }
 
+  // A timer whose interval is fixed by the machine: running or not, and the
+  // time left until it fires.
+  void fixedTimer(const TTimer& t) {
+    const int64_t remaining = t.remainingTime();
+    boolean(remaining >= 0);
+    u32(remaining >= 0 ? uint32_t(remaining) : 0);
+  }
+  // A path as the machine holds it, made absolute, so the snapshot names the
+  // same file wherever it is loaded.
+  void path(const std::string& p);
+
   // Sections: begin writes the tag and a length to be filled in by end.
   void beginSection(const char (&tag)[5]) {
     bytes_.insert(bytes_.end(), tag, tag + 4);
@@ -114,11 +125,21 @@ class TStateReader {
     uint32_t interval = 0;
     uint32_t remaining = 0;
   };
-  TTimerState timerState() {
+  // A timer whose interval the machine chooses in [lowest, highest]; the
+  // time left is at most the interval.
+  TTimerState timerState(uint32_t lowest, uint32_t highest, const char* what) {
     TTimerState t;
     t.active = boolean();
-    t.interval = u32();
-    t.remaining = u32();
+    t.interval = u32In(lowest, highest, what);
+    t.remaining = u32In(0, t.interval, what);
+    return t;
+  }
+  // A timer of fixed interval: only whether it runs and the time left.
+  TTimerState fixedTimerState(uint32_t interval, const char* what) {
+    TTimerState t;
+    t.active = boolean();
+    t.interval = interval;
+    t.remaining = u32In(0, interval, what);
     return t;
   }
   // Re-arms t as saved: stopped, or firing after the remaining time and then
@@ -128,7 +149,12 @@ class TStateReader {
     t.setInterval(s.interval);
     if (s.active) t.startRemaining(s.remaining);
   }
-  void timer(TTimer& t) { restoreTimer(t, timerState()); }
+  void fixedTimer(TTimer& t, uint32_t interval, const char* what) { restoreTimer(t, fixedTimerState(interval, what)); }
+
+  // A path from the snapshot: a relative one is taken from the snapshot's
+  // folder (the base folder), never from the current directory.
+  std::string path();
+  void setBaseFolder(std::string folder) { baseFolder_ = std::move(folder); }
 
   void beginSection(const char (&tag)[5]) {
     if (remaining() < 8 || std::memcmp(data_.data() + pos_, tag, 4) != 0)
@@ -161,4 +187,5 @@ class TStateReader {
   size_t pos_ = 0;
   size_t sectionEnd_ = 0;
   std::string sectionTag_;
+  std::string baseFolder_;
 };

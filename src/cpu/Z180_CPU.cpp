@@ -54,8 +54,22 @@ void TZ180Cpu::reset() {
   peripheralBudget = 0;
 }
 
+void TZ180Cpu::rebuildMap() {
+  for (uint32_t page = 0; page < 16; ++page) {
+    const uint32_t physicalPage = translateAddress(uint16_t(page << 12)) >> TSystemMemory::PageBits;
+    readMap[page] = memory.readPage(physicalPage);
+    writeMap[page] = memory.writePage(physicalPage);
+  }
+  mappedCbar = CBAR;
+  mappedCbr = CBR;
+  mappedBbr = BBR;
+  mappedGeneration = memory.mapGeneration();
+  mapBuilt = true;
+}
+
 template <bool Checked>
 void TZ180Cpu::acceptInterrupt() {
+  refreshMap();  // also called on its own, by the tests' reference step
   uint8_t vector;
   bool endsSleep = true;
   if (prt0Request) {
@@ -83,6 +97,7 @@ void TZ180Cpu::acceptInterrupt() {
   IFF1 = IFF2 = false;
   haltRequest = false;
   if (endsSleep) sleepRequest = false;
+  unsettled = true;
   push<Checked>(PC);
   const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
   const uint8_t lo = readMem(address);
@@ -93,8 +108,6 @@ void TZ180Cpu::acceptInterrupt() {
 
 template void TZ180Cpu::acceptInterrupt<false>();
 template void TZ180Cpu::acceptInterrupt<true>();
-
-void TZ180Cpu::pushWord(uint16_t value) { push<false>(value); }
 
 template <bool Checked>
 void TZ180Cpu::undefinedOpcodeTrap(bool ufo) {

@@ -101,10 +101,12 @@ class TZ180Cpu {
     return physical & 0xFFFFF;
   }
 
-  void pushWord(uint16_t value);
-
   TCoreSnapshot coreSnapshot() const;
   TIoSnapshot ioSnapshot() const;
+
+  // Serial channel 0 or 1 still has a character to send: its transmitter is
+  // enabled and a character waits in TDR or is shifting out.
+  bool asciSending(int channel) const;
 
   // Machine snapshots (Z180_CPU_State.cpp), between calls of step: every
   // register, flag, counter and the deferred peripheral clocks. loadState
@@ -208,6 +210,33 @@ class TZ180Cpu {
   template <bool Checked>
   void undefinedOpcodeTrap(bool ufo);
 
+  // ---- Memory map ----
+  // The 16 logical pages of 4 KB as host memory, for reading and for
+  // writing, so that a memory access of an instruction is a table look-up
+  // instead of the MMU's comparisons and the memory's decoding. Built from
+  // CBAR, CBR, BBR and the memory's configuration (mapGeneration); the
+  // register writes and port writes that can change them rebuild it at once,
+  // and step, the interrupt acceptance and the reference step look afresh
+  // for changes made between calls (registers set directly, a snapshot).
+  std::array<const char8_t*, 16> readMap{};
+  std::array<char8_t*, 16> writeMap{};
+  uint32_t mappedGeneration = 0;
+  uint8_t mappedCbar = 0, mappedCbr = 0, mappedBbr = 0;
+  bool mapBuilt = false;
+  void rebuildMap();
+  void refreshMap() {
+    if (!mapBuilt || CBAR != mappedCbar || CBR != mappedCbr || BBR != mappedBbr ||
+        memory.mapGeneration() != mappedGeneration)
+      rebuildMap();
+  }
+
+  // Set by whatever may end the calm in which the plain loop runs
+  // instructions without the per-step checks: a port write or a port read
+  // that catches up the serial channels and timers (DMA, the channels,
+  // timers and interrupt requests are all behind ports), EI, RETN/RETI,
+  // HALT, SLP and the acceptance of an interrupt.
+  bool unsettled = false;
+
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   uint8_t readMem(uint16_t address);
   template <bool Checked>
@@ -226,7 +255,6 @@ class TZ180Cpu {
     clockCycles = clock;
   }
 
-  static bool parityEven(uint8_t v);
   void add8(uint8_t n);
   void adc8(uint8_t n);
   void sub8(uint8_t n);
@@ -246,7 +274,8 @@ class TZ180Cpu {
   void sla8(uint8_t& x);
   void sra8(uint8_t& x);
   void srl8(uint8_t& x);
-  void shift8(unsigned operation, uint8_t& x);  // the CB x = 0 table (y = 6 is not a shift)
+  void shift8(unsigned operation, uint8_t& x);                   // the CB x = 0 table (y = 6 is not a shift)
+  void shiftResult(uint8_t& x, unsigned value, unsigned carry);  // x = value; flags of a rotate/shift
   void bitTest(unsigned bit, uint8_t v);
   static void bitReset(unsigned bit, uint8_t& x) { x = uint8_t(x & ~(1u << bit)); }
   static void bitSet(unsigned bit, uint8_t& x) { x = uint8_t(x | (1u << bit)); }
@@ -264,7 +293,11 @@ class TZ180Cpu {
   // Checked: compiled for the checking step loop, with the watch hooks on
   // every memory write and port access.
   template <bool Checked>
-  void executeInstruction();  // Z180_CPU_Main.cpp
+  void executeInstruction();  // Z180_CPU_Main.cpp: the map made current, then dispatchMain
+  template <bool Checked>
+  void dispatchMain();  // fetch and execute one instruction (inlined into the loops)
+  template <bool Checked>
+  void finishStep();  // phases 2 to 5 of a step
   template <bool Checked>
   void executeCB();  // Z180_CPU_CB.cpp
   template <bool Checked>
@@ -285,10 +318,11 @@ class TZ180Cpu {
   void writeInternal(uint8_t index, uint8_t value);
 
   // ---- Peripherals (Z180_CPU_Asci.cpp, Z180_CPU_Prt.cpp, Z180_CPU_Dma.cpp) ----
-  void clockPeripherals(uint32_t cycles);  // step phase 3 for `cycles` clocks
-  void asciService(int channel);           // one bit time
-  void prtClock(uint32_t cycles);          // prescaler and timers, `cycles` clocks
-  void prtService(int timer);              // one count
+  void clockPeripherals(uint32_t cycles);     // step phase 3 for `cycles` clocks
+  void asciService(int channel);              // one bit time
+  void prtClock(uint32_t cycles);             // prescaler and timers, `cycles` clocks
+  void prtService(int timer);                 // one count
+  void prtCount(int timer, uint32_t counts);  // that many counts at once
   template <bool Checked>
   void dmaTurn();  // step phase 2
   template <bool Checked>

@@ -31,6 +31,10 @@ bool TZ180Cpu::asciMovePending(int channel) const {
   return (!(stat & kTdre) && asciTsrEmpty[channel]) || (!(stat & kRdrf) && asciRsrFull[channel]);
 }
 
+bool TZ180Cpu::asciSending(int channel) const {
+  return (CNTLA[channel] & kTe) && (!asciTsrEmpty[channel] || !(STAT[channel] & kTdre));
+}
+
 bool TZ180Cpu::asciIdle(int channel) const {
   const uint8_t cntla = CNTLA[channel], stat = STAT[channel];
   if (asciMovePending(channel)) return false;

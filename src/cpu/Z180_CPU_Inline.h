@@ -4,7 +4,8 @@
 // Cycle accounting lives here and nowhere else: every memory byte the
 // processor touches goes through readMem/writeMem/fetchByte, which add
 // memoryWaitCycles; ioRead/ioWrite add ioWaitCycles. Instruction bodies only
-// assign their base timing with setCycles.
+// assign their base timing with setCycles. A memory byte is found through the
+// page table (readMap, writeMap): one look-up, no MMU arithmetic.
 //
 // Flags: S Z - H - P/V N C. Bits 5 and 3 are never computed: every primitive
 // keeps them (and every flag it does not list) as they were.
@@ -50,15 +51,14 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 
 Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
   waitCycles += memoryWaitCycles;
-  return memory.readByte(translateAddress(address));
+  return uint8_t(readMap[address >> 12][address & 0x0FFF]);
 }
 
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeMem(uint16_t address, uint8_t value) {
   waitCycles += memoryWaitCycles;
-  const uint32_t physical = translateAddress(address);
-  memory.writeByte(physical, value);
-  if constexpr (Checked) debug.onMemoryWrite(physical, value);
+  writeMap[address >> 12][address & 0x0FFF] = char8_t(value);
+  if constexpr (Checked) debug.onMemoryWrite(translateAddress(address), value);
 }
 
 Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem(PC++); }
@@ -97,8 +97,6 @@ Z180_INLINE uint16_t TZ180Cpu::pop() {
 
 // ---- ALU ----
 
-Z180_INLINE bool TZ180Cpu::parityEven(uint8_t v) { return (z180::kSZP[v] & z180::FP) != 0; }
-
 Z180_INLINE void TZ180Cpu::add8(uint8_t n) {
   using namespace z180;
   const uint8_t a = AF.b.h;
@@ -127,39 +125,41 @@ Z180_INLINE void TZ180Cpu::adc8(uint8_t n) {
   AF.b.l = f;
 }
 
-// Flags of a - n - carry; returns the 8-bit result.
-#define Z180_SUB_FLAGS(a, n, carry, result, flags)                 \
-  const unsigned r_ = unsigned(a) - unsigned(n) - unsigned(carry); \
-  const uint8_t result = uint8_t(r_);                              \
-  uint8_t flags = uint8_t(AF.b.l & z180::kUnused);                 \
-  flags |= z180::kSZP[result] & (z180::FS | z180::FZ);             \
-  flags |= (a ^ n ^ r_) & z180::FH;                                \
-  if (((a ^ n) & (a ^ r_)) & 0x80) flags |= z180::FP;              \
-  flags |= z180::FN;                                               \
-  if (r_ & 0x100) flags |= z180::FC;
+namespace z180 {
+
+// a - n - carry for SUB, SBC and CP: the 8-bit result and the flags, with
+// bits 5 and 3 kept from oldFlags.
+struct TSubtraction {
+  uint8_t result, flags;
+};
+Z180_INLINE TSubtraction subtractWithFlags(uint8_t a, uint8_t n, unsigned carry, uint8_t oldFlags) {
+  using namespace z180;
+  const unsigned r = unsigned(a) - unsigned(n) - carry;
+  const uint8_t result = uint8_t(r);
+  uint8_t flags = uint8_t(oldFlags & kUnused);
+  flags |= kSZP[result] & (FS | FZ);
+  flags |= (a ^ n ^ r) & FH;
+  if (((a ^ n) & (a ^ r)) & 0x80) flags |= FP;
+  flags |= FN;
+  if (r & 0x100) flags |= FC;
+  return {result, flags};
+}
+
+}  // namespace z180
 
 Z180_INLINE void TZ180Cpu::sub8(uint8_t n) {
-  const uint8_t a = AF.b.h;
-  Z180_SUB_FLAGS(a, n, 0, v, f)
-  AF.b.h = v;
-  AF.b.l = f;
+  const z180::TSubtraction d = z180::subtractWithFlags(AF.b.h, n, 0, AF.b.l);
+  AF.b.h = d.result;
+  AF.b.l = d.flags;
 }
 
 Z180_INLINE void TZ180Cpu::sbc8(uint8_t n) {
-  const uint8_t a = AF.b.h;
-  Z180_SUB_FLAGS(a, n, (AF.b.l & z180::FC), v, f)
-  AF.b.h = v;
-  AF.b.l = f;
+  const z180::TSubtraction d = z180::subtractWithFlags(AF.b.h, n, AF.b.l & z180::FC, AF.b.l);
+  AF.b.h = d.result;
+  AF.b.l = d.flags;
 }
 
-Z180_INLINE void TZ180Cpu::cp8(uint8_t n) {
-  const uint8_t a = AF.b.h;
-  Z180_SUB_FLAGS(a, n, 0, v, f)
-  (void)v;
-  AF.b.l = f;
-}
-
-#undef Z180_SUB_FLAGS
+Z180_INLINE void TZ180Cpu::cp8(uint8_t n) { AF.b.l = z180::subtractWithFlags(AF.b.h, n, 0, AF.b.l).flags; }
 
 Z180_INLINE void TZ180Cpu::and8(uint8_t n) {
   AF.b.h &= n;
@@ -218,40 +218,39 @@ Z180_INLINE void TZ180Cpu::dec8(uint8_t& x) {
 }
 
 // Rotates and shifts: S, Z, P/V from the result, H = N = 0, C as given.
-#define Z180_SHIFT_RESULT(value, carry) \
-  x = uint8_t(value);                   \
-  AF.b.l = uint8_t((AF.b.l & z180::kUnused) | z180::kSZP[x] | ((carry) ? z180::FC : 0));
+Z180_INLINE void TZ180Cpu::shiftResult(uint8_t& x, unsigned value, unsigned carry) {
+  x = uint8_t(value);
+  AF.b.l = uint8_t((AF.b.l & z180::kUnused) | z180::kSZP[x] | (carry ? z180::FC : 0));
+}
 
 Z180_INLINE void TZ180Cpu::rlc8(uint8_t& x) {
   const unsigned c = x >> 7;
-  Z180_SHIFT_RESULT((x << 1) | c, c)
+  shiftResult(x, (x << 1) | c, c);
 }
 Z180_INLINE void TZ180Cpu::rrc8(uint8_t& x) {
   const unsigned c = x & 1;
-  Z180_SHIFT_RESULT((x >> 1) | (c << 7), c)
+  shiftResult(x, (x >> 1) | (c << 7), c);
 }
 Z180_INLINE void TZ180Cpu::rl8(uint8_t& x) {
   const unsigned c = x >> 7;
-  Z180_SHIFT_RESULT((x << 1) | (AF.b.l & z180::FC), c)
+  shiftResult(x, (x << 1) | (AF.b.l & z180::FC), c);
 }
 Z180_INLINE void TZ180Cpu::rr8(uint8_t& x) {
   const unsigned c = x & 1;
-  Z180_SHIFT_RESULT((x >> 1) | ((AF.b.l & z180::FC) << 7), c)
+  shiftResult(x, (x >> 1) | ((AF.b.l & z180::FC) << 7), c);
 }
 Z180_INLINE void TZ180Cpu::sla8(uint8_t& x) {
   const unsigned c = x >> 7;
-  Z180_SHIFT_RESULT(x << 1, c)
+  shiftResult(x, x << 1, c);
 }
 Z180_INLINE void TZ180Cpu::sra8(uint8_t& x) {
   const unsigned c = x & 1;
-  Z180_SHIFT_RESULT((x >> 1) | (x & 0x80), c)
+  shiftResult(x, (x >> 1) | (x & 0x80), c);
 }
 Z180_INLINE void TZ180Cpu::srl8(uint8_t& x) {
   const unsigned c = x & 1;
-  Z180_SHIFT_RESULT(x >> 1, c)
+  shiftResult(x, x >> 1, c);
 }
-
-#undef Z180_SHIFT_RESULT
 
 Z180_INLINE void TZ180Cpu::shift8(unsigned operation, uint8_t& x) {
   switch (operation & 7) {

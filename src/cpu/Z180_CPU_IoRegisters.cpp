@@ -47,12 +47,17 @@ constexpr uint8_t kTif[2] = {0x40, 0x80};  // TCR: TIF0, TIF1
 }  // namespace
 
 // The serial channel and timer registers (internal 0x00 to 0x18) see the
-// channels and timers as of the end of the previous step: their deferred
-// clocks are handed over first, and the next event is looked for afresh
-// after the access, which may have changed it.
+// channels and timers as of the end of the previous step: before a write, or
+// a read that changes them or shows a counter (RDR, TMDR, TCR), their
+// deferred clocks are handed over first, and the next event is looked for
+// afresh right after the access, which may have changed it. The other reads
+// need neither: the deferred clocks hold no event, so they have changed
+// nothing but counters (a status poll costs no catch-up).
 namespace {
 constexpr uint8_t kLastClockedRegister = 0x18;  // FRC
-}
+constexpr uint32_t kReadsCatchUp =
+    (1u << 0x08) | (1u << 0x09) | (1u << 0x0C) | (1u << 0x0D) | (1u << 0x10) | (1u << 0x14) | (1u << 0x15);
+}  // namespace
 
 uint8_t TZ180Cpu::ioRead(uint8_t high, uint8_t low) { return portIn<false>(high, low); }
 
@@ -68,12 +73,13 @@ uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
   uint8_t value = external;
   if (high == 0 && uint8_t(low - base) < 0x40) {
     const uint8_t index = low & 0x3F;
-    if (index > kLastClockedRegister) {
+    if (index > kLastClockedRegister || !(kReadsCatchUp & (1u << index))) {
       value = readInternal(index, external);
     } else {
       syncPeripherals();
       value = readInternal(index, external);
-      peripheralBudget = 0;
+      syncPeripherals();  // only looks for the next event
+      unsettled = true;   // an interrupt request may have come
     }
   }
   if constexpr (Checked) debug.onPort(port, value, false);
@@ -83,16 +89,18 @@ uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
 template <bool Checked>
 void TZ180Cpu::portOut(uint8_t high, uint8_t low, uint8_t value) {
   waitCycles += ioWaitCycles;
+  unsettled = true;
   const uint16_t port = uint16_t((high << 8) | low);
   if constexpr (Checked) debug.onPort(port, value, true);
   inOut.portWrite(port, value);
+  refreshMap();  // the boot ROM switch
   const uint8_t base = ICR & 0xC0;
   if (high != 0 || uint8_t(low - base) >= 0x40) return;
   const uint8_t index = low & 0x3F;
   if (index > kLastClockedRegister) return writeInternal(index, value);
   syncPeripherals();
   writeInternal(index, value);
-  peripheralBudget = 0;
+  syncPeripherals();  // only looks for the next event
 }
 
 template uint8_t TZ180Cpu::portIn<false>(uint8_t, uint8_t);
@@ -265,9 +273,18 @@ void TZ180Cpu::writeInternal(uint8_t index, uint8_t value) {
     case 0x33: IL = merge(IL, value, 0xE0); break;
     case 0x34: ITC = merge(ITC, value, 0x87); break;  // UFO is read only
     case 0x36: RCR = merge(RCR, value, 0xC3); break;
-    case 0x38: CBR = value; break;
-    case 0x39: BBR = value; break;
-    case 0x3A: CBAR = value; break;
+    case 0x38:
+      CBR = value;
+      rebuildMap();
+      break;
+    case 0x39:
+      BBR = value;
+      rebuildMap();
+      break;
+    case 0x3A:
+      CBAR = value;
+      rebuildMap();
+      break;
     case 0x3E: OMCR = merge(OMCR, value, 0xE0); break;
     case 0x3F: ICR = merge(ICR, value, 0xE0); break;
     default: break;  // FRC and the unimplemented ports

@@ -10,6 +10,8 @@
 
 #include "Z180_CPU_Inline.h"
 
+#include <algorithm>
+
 using namespace z180;
 
 template <uint8_t Op, bool Checked>
@@ -19,6 +21,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
   if constexpr (x == 1) {
     if constexpr (Op == 0x76) {  // HALT
       haltRequest = true;
+      unsettled = true;
       setCycles(1, 3);
     } else if constexpr (z == 6) {  // LD r,(HL)
       reg8(y) = readMem(HL.w);
@@ -243,6 +246,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
         setCycles(1, 3);
       } else {  // EI: effective at once, no one-instruction delay
         IFF1 = IFF2 = true;
+        unsettled = true;
         setCycles(1, 3);
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
@@ -284,11 +288,36 @@ Z180_INLINE void TZ180Cpu::opMain() {
 }
 
 template <bool Checked>
-void TZ180Cpu::executeInstruction() {
+Z180_INLINE void TZ180Cpu::dispatchMain() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opMain) }
 }
+
+template <bool Checked>
+void TZ180Cpu::executeInstruction() {
+  refreshMap();
+  dispatchMain<Checked>();
+}
 template void TZ180Cpu::executeInstruction<false>();  // for the tests' reference step
+
+// Phases 2 to 5 of a step, after the instruction or the idle clock.
+template <bool Checked>
+Z180_INLINE void TZ180Cpu::finishStep() {
+  // 2. The DMA controller's turn.
+  if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
+
+  // 3. Clock the serial channels, the timers and FRC.
+  clockPeripherals(clockCycles);
+  clockCycles = 0;
+
+  // 4. At most one interrupt.
+  if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
+    acceptInterrupt<Checked>();
+
+  // 5. End of step.
+  halted = haltRequest;
+  sleeping = sleepRequest;
+}
 
 // The instruction cycle lives beside the unprefixed executor so that the
 // executor and the clock phase are inlined into the step loop (flatten on
@@ -321,32 +350,65 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
             notReturned = uint16_t(PC + n);
       }
       waitCycles = 0;
-      executeInstruction<Checked>();
+      dispatchMain<Checked>();
       clockCycles += waitCycles;
       if constexpr (Checked)
         if (notReturned >= 0 && PC != notReturned) debug.noteReturn(SP, PC, translateAddress(PC));
     }
 
-    // 2. The DMA controller's turn.
-    if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
-
-    // 3. Clock the serial channels, the timers and FRC.
-    clockPeripherals(clockCycles);
-    clockCycles = 0;
-
-    // 4. At most one interrupt.
-    if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
-      acceptInterrupt<Checked>();
-
-    // 5. End of step.
-    halted = haltRequest;
-    sleeping = sleepRequest;
+    finishStep<Checked>();
 
     if constexpr (Checked)
       if (debug.stopping()) {
         debug.setStepsNotRun(count);
         break;
       }
+
+    if constexpr (!Checked) {
+      // Calm: not halted or asleep, no DMA, no interrupt to accept, no halt
+      // or sleep requested. Until an instruction ends the calm (unsettled)
+      // or the next peripheral event is due, a step is only its instruction
+      // and its clocks: run those without the checks of the phases above.
+      const bool dmaOn = DSTAT & 0x01;
+      if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request)) continue;
+      if (halted | sleeping) {
+        // Idle steps without DMA (asleep, the DMA controller rests too) are
+        // one clock each that only counts, up to the one that reaches the
+        // next peripheral event: count them at once.
+        if (sleeping || !dmaOn) {
+          const uint32_t quiet = std::min(count, peripheralBudget - peripheralDeferred - 1);
+          if (quiet != 0) machineCycles = 1;
+          count -= quiet;
+          elapsedClocks += quiet;
+          FRC = uint8_t(FRC - quiet);
+          peripheralDeferred += quiet;
+        }
+        continue;
+      }
+      if (haltRequest | sleepRequest | dmaOn) continue;
+      unsettled = false;
+      while (count != 0) {
+        --count;
+        waitCycles = 0;
+        dispatchMain<false>();
+        const uint32_t clocks = clockCycles + waitCycles;
+        if (unsettled) {
+          clockCycles = clocks;
+          finishStep<false>();
+          break;
+        }
+        elapsedClocks += clocks;
+        FRC = uint8_t(FRC - clocks);
+        peripheralDeferred += clocks;
+        if (peripheralDeferred >= peripheralBudget) {
+          syncPeripherals();
+          if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
+            acceptInterrupt<false>();
+          break;
+        }
+      }
+      clockCycles = 0;
+    }
   }
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
@@ -359,6 +421,7 @@ __attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { r
 // step picks its loop once per call: the checking loop only while something
 // is set in debug (breakpoints, watches, history, a run target).
 void TZ180Cpu::step(uint32_t count) {
+  refreshMap();
   if (debug.active())
     runChecked(count);
   else

@@ -83,7 +83,9 @@ void TZ180Cpu::loadState(TStateReader& in) {
   for (bool* b : {&haltRequest, &halted, &sleepRequest, &sleeping, &dmaBurst}) *b = in.boolean();
   for (bool* b : {&prt0Request, &prt1Request, &dma0Request, &dma1Request, &asci0Request, &asci1Request})
     *b = in.boolean();
-  for (uint32_t* v : {&machineCycles, &clockCycles, &waitCycles, &memoryWaitCycles, &ioWaitCycles}) *v = in.u32();
+  for (uint32_t* v : {&machineCycles, &clockCycles, &waitCycles}) *v = in.u32();
+  memoryWaitCycles = in.u32In(0, 3, "memory wait cycles");  // DCNTL's MWI bits
+  ioWaitCycles = in.u32In(0, 4, "I/O wait cycles");         // DCNTL's IWI bits
   elapsedClocks = in.u64();
 
   getBytes(in, CNTLA);
@@ -103,22 +105,36 @@ void TZ180Cpu::loadState(TStateReader& in) {
   for (uint8_t* v : {&DSTAT, &DMODE, &DCNTL, &IL, &ITC, &RCR, &CBR, &BBR, &CBAR, &OMCR, &ICR}) *v = in.u8();
 
   for (int n = 0; n < 2; ++n) {
+    // The derived values are ones some CNTLA / CNTLB value gives (a reset
+    // keeps them); the counters stay below the longest bit time and frame.
     asciClocksPerBit[n] = in.u32();
-    asciClockCount[n] = in.u32();
+    bool derived = false;
+    for (int cntlb = 0; cntlb < 256 && !derived; ++cntlb)
+      derived = clocksPerBitFor(uint8_t(cntlb)) == asciClocksPerBit[n];
+    if (!derived) throw TStateFormatError("serial bit time " + std::to_string(asciClocksPerBit[n]));
+    asciClockCount[n] = in.u32In(0, clocksPerBitFor(0x2E) - 1, "serial clock count");
     asciFrameBits[n] = in.u8();
+    if (asciFrameBits[n] != 0 && (asciFrameBits[n] < 9 || asciFrameBits[n] > 12))
+      throw TStateFormatError("serial frame length " + std::to_string(asciFrameBits[n]));
     asciTxBitCount[n] = in.u8();
     asciRxBitCount[n] = in.u8();
+    if (asciTxBitCount[n] > 12 || asciRxBitCount[n] > 12) throw TStateFormatError("serial bit count out of range");
     asciTsr[n] = in.u8();
     asciTsrEmpty[n] = in.boolean();
     asciRsr[n] = in.u8();
     asciRsrFull[n] = in.boolean();
   }
   prtPrescaler = in.u8();
+  if (prtPrescaler >= 20) throw TStateFormatError("timer prescaler " + std::to_string(prtPrescaler));
   for (int t = 0; t < 2; ++t) {
     tmdrHighLatch[t] = in.u8();
     tmdrLatched[t] = in.boolean();
   }
+  // Clocks are handed over at the latest when the deferred count reaches
+  // the budget, which never exceeds 2^30.
   peripheralDeferred = in.u32();
-  peripheralBudget = in.u32();
+  peripheralBudget = in.u32In(0, 1u << 30, "peripheral clock budget");
+  if (peripheralDeferred != 0 && peripheralDeferred >= peripheralBudget)
+    throw TStateFormatError("deferred peripheral clocks out of range");
   in.endSection();
 }

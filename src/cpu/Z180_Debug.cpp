@@ -44,15 +44,38 @@ void TZ180Debug::setBreakpoint(uint16_t pc, bool on) {
   if (breakpointMap_[pc] == on) return;
   breakpointMap_[pc] = on;
   const auto at = std::lower_bound(breakpoints_.begin(), breakpoints_.end(), pc);
-  if (on)
+  if (on) {
     breakpoints_.insert(at, pc);
-  else
+  } else {
     breakpoints_.erase(at);
+    conditions_.erase(pc);
+    hits_.erase(pc);
+  }
 }
 
 void TZ180Debug::clearBreakpoints() {
   breakpointMap_.reset();
   breakpoints_.clear();
+  conditions_.clear();
+  hits_.clear();
+}
+
+void TZ180Debug::setCondition(const TZ180Cpu& cpu, uint16_t pc, std::optional<TBreakCondition> condition) {
+  conditionCpu_ = &cpu;
+  if (condition)
+    conditions_.insert_or_assign(pc, std::move(*condition));
+  else
+    conditions_.erase(pc);
+}
+
+const TBreakCondition* TZ180Debug::condition(uint16_t pc) const {
+  const auto it = conditions_.find(pc);
+  return it == conditions_.end() ? nullptr : &it->second;
+}
+
+uint64_t TZ180Debug::hits(uint16_t pc) const {
+  const auto it = hits_.find(pc);
+  return it == hits_.end() ? 0 : it->second;
 }
 
 void TZ180Debug::addMemoryWatch(const TMemoryWatch& watch) { addOnce(memoryWatches_, watch); }
@@ -88,11 +111,17 @@ void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t val
 bool TZ180Debug::checkBefore(uint16_t pc, uint16_t sp) {
   const bool skip = breakpointSkip_ == int32_t(pc);
   breakpointSkip_ = -1;
-  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc && sp >= target_->minSp && !skip) {
+  if (target_ && target_->kind == TRunTarget::TKind::Address && target_->pc == pc &&
+      (target_->anySp || target_->notBelow(sp)) && !skip) {
     stopWith(TStopReason::TKind::Arrived, 0, 0);
     return true;
   }
   if (breakpointMap_[pc] && !skip) {
+    if (!conditions_.empty()) {
+      const auto it = conditions_.find(pc);
+      if (it != conditions_.end() && !it->second.holds(*conditionCpu_)) return false;
+    }
+    ++hits_[pc];
     stopWith(TStopReason::TKind::Breakpoint, 0, 0);
     return true;
   }
@@ -112,7 +141,7 @@ void TZ180Debug::notePort(uint16_t port, uint8_t value, bool write) {
 }
 
 void TZ180Debug::noteReturn(uint16_t sp, uint16_t pc, uint32_t physicalPc) {
-  if (!watchesReturns() || sp <= target_->minSp || stop_) return;
+  if (!watchesReturns() || sp == target_->minSp || !target_->notBelow(sp) || stop_) return;
   // The reason names where the return went, the next instruction to run.
   currentPc_ = pc;
   currentPhysicalPc_ = physicalPc;

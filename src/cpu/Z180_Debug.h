@@ -2,7 +2,10 @@
 // and what it keeps for them while it runs.
 //
 //   Breakpoints       logical PC addresses; step stops before the instruction
-//                     at such an address is fetched.
+//                     at such an address is fetched. A breakpoint may carry
+//                     a condition (TBreakCondition), checked only when the
+//                     breakpoint is reached; it stops only when that holds.
+//                     Each breakpoint counts the times it stopped.
 //   Memory watches    physical address ranges; any write by an instruction, an
 //                     interrupt's push or the DMA controller stops step at the
 //                     end of that step, right after the writing instruction.
@@ -26,9 +29,12 @@
 //   if (std::optional<TStopReason> r = cpu.debug.takeStop()) show(*r);
 #pragma once
 
+#include "Break_Condition.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,14 +75,21 @@ struct TPortWatch {
 };
 
 // A one-shot goal for the next run (see TZ180Debug::plan*).
+// SP is compared as the stack grows: "above" means fewer bytes pushed, also
+// across FFFFH to 0000H (a stack at the top of RAM starts with SP = 0000H),
+// so a distance of less than 8000H counts, wrapped round 64 KB.
 struct TRunTarget {
   enum class TKind : uint8_t {
-    Address,      // stop before the instruction at pc once SP >= minSp
-    ReturnAbove,  // stop after a RET, RETI or RETN that leaves SP > minSp
+    Address,      // stop before the instruction at pc once SP is not below minSp
+    ReturnAbove,  // stop after a RET, RETI or RETN that leaves SP above minSp
   };
   TKind kind = TKind::Address;
   uint16_t pc = 0;
   uint16_t minSp = 0;
+  bool anySp = false;  // Address: stop at pc whatever SP is (run to cursor)
+
+  // sp lies at or above minSp on the stack, wrap-around included.
+  bool notBelow(uint16_t sp) const { return uint16_t(sp - minSp) < 0x8000; }
 };
 
 struct THistoryEntry {
@@ -94,6 +107,14 @@ class TZ180Debug {
   bool hasBreakpoint(uint16_t pc) const { return breakpointMap_[pc]; }
   const std::vector<uint16_t>& breakpoints() const { return breakpoints_; }  // ascending
   void clearBreakpoints();
+  // A condition for the breakpoint at pc (set or not yet set), or none to
+  // make it stop always. Removing the breakpoint removes its condition.
+  // cpu is the processor this debug state belongs to: the condition reads it.
+  void setCondition(const TZ180Cpu& cpu, uint16_t pc, std::optional<TBreakCondition> condition);
+  const TBreakCondition* condition(uint16_t pc) const;
+  // How often the breakpoint at pc stopped the processor.
+  uint64_t hits(uint16_t pc) const;
+  void clearHits() { hits_.clear(); }
 
   // ---- Watches ----
   void addMemoryWatch(const TMemoryWatch& watch);
@@ -115,7 +136,7 @@ class TZ180Debug {
   // does. Step out runs until a return takes SP above its present value.
   static std::optional<TRunTarget> planStepOver(const TZ180Cpu& cpu);
   static TRunTarget planStepOut(const TZ180Cpu& cpu);
-  static TRunTarget planRunToCursor(uint16_t pc) { return {TRunTarget::TKind::Address, pc, 0}; }
+  static TRunTarget planRunToCursor(uint16_t pc) { return {TRunTarget::TKind::Address, pc, 0, true}; }
 
   // ---- History ----
   void setHistoryEnabled(bool on);
@@ -193,6 +214,9 @@ class TZ180Debug {
 
   std::bitset<65536> breakpointMap_;
   std::vector<uint16_t> breakpoints_;
+  std::map<uint16_t, TBreakCondition> conditions_;
+  std::map<uint16_t, uint64_t> hits_;
+  const TZ180Cpu* conditionCpu_ = nullptr;
   std::vector<TMemoryWatch> memoryWatches_;
   std::vector<TPortWatch> portWatches_;
   std::optional<TRunTarget> target_;

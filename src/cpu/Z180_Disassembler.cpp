@@ -2,10 +2,10 @@
 // the same register tables, the same defined-slot rules.
 #include "Z180_Disassembler.h"
 
+#include "Hex_Text.h"
 #include "Z180_CPU.h"
 #include "Z180_CPU_Opcodes.h"
-
-#include <cstdio>
+#include "Symbol_Table.h"
 
 namespace {
 
@@ -19,29 +19,43 @@ constexpr const char* kAlu[8] = {"ADD A,", "ADC A,", "SUB ", "SBC A,", "AND ", "
 constexpr const char* kRot[8] = {"RLC", "RRC", "RL", "RR", "SLA", "SRA", "", "SRL"};
 
 // Zilog hexadecimal: H suffix, a leading 0 before a letter.
-std::string hex(unsigned value, int digits) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  const std::string s = text;
-  return (s[0] >= 'A' ? "0" : "") + s + "H";
-}
-std::string hex8(uint8_t v) { return hex(v, 2); }
-std::string hex16(uint16_t v) { return hex(v, 4); }
+std::string zilog(const std::string& digits) { return (digits[0] >= 'A' ? "0" : "") + digits + "H"; }
+std::string hex8(uint8_t v) { return zilog(hex2(v)); }
+std::string hex16(uint16_t v) { return zilog(hex4(v)); }
 
 struct TDecoder {
   const std::array<uint8_t, TZ180Disassembler::kMaxLength>& bytes;
   uint16_t pc;
+  const TSymbolTable* symbols;
   uint8_t used = 0;
 
   uint8_t next() { return bytes[used++]; }
   std::string n() { return hex8(next()); }
+  // A place: a jump or call target or a memory operand.
   std::string nn() {
     const uint8_t lo = next();
-    return hex16(uint16_t(lo | (next() << 8)));
+    return place(uint16_t(lo | (next() << 8)));
+  }
+  // A 16-bit immediate: named only right at or just above a label.
+  std::string immediate() {
+    const uint8_t lo = next();
+    const uint16_t value = uint16_t(lo | (next() << 8));
+    if (symbols) {
+      const TSymbol* s = symbols->labelAtOrBelow(value);
+      if (s && value - s->address <= TZ180Disassembler::kImmediateReach) return symbols->describe(value);
+    }
+    return hex16(value);
   }
   std::string relative() {
     const int8_t d = int8_t(next());
-    return hex16(uint16_t(pc + used + d));
+    return place(uint16_t(pc + used + d));
+  }
+  std::string place(uint16_t address) const {
+    if (symbols) {
+      std::string name = symbols->describe(address);
+      if (!name.empty()) return name;
+    }
+    return hex16(address);
   }
 
   TZ180Instruction done(std::string text, TFlow flow = TFlow::Next) const { return {used, flow, std::move(text)}; }
@@ -72,7 +86,7 @@ TZ180Instruction TDecoder::unprefixed() {
           if (y == 3) return done("JR " + relative(), TFlow::Jump);
           return done("JR " + std::string(kCc[y - 4]) + "," + relative(), TFlow::Jump);
         case 1:
-          if (q == 0) return done("LD " + std::string(kRp[p]) + "," + nn());
+          if (q == 0) return done("LD " + std::string(kRp[p]) + "," + immediate());
           return done("ADD HL," + std::string(kRp[p]));
         case 2: {
           static constexpr const char* kIndirect[4] = {"(BC)", "(DE)", "", ""};
@@ -146,7 +160,7 @@ TZ180Instruction TDecoder::indexed(const char* xy) {
     return done("ADD " + XY + "," + (p == 2 ? XY : kPp[p]));
   }
   switch (op) {
-    case 0x21: return done("LD " + XY + "," + nn());
+    case 0x21: return done("LD " + XY + "," + immediate());
     case 0x22: return done("LD (" + nn() + ")," + XY);
     case 0x23: return done("INC " + XY);
     case 0x2A: return done("LD " + XY + ",(" + nn() + ")");
@@ -241,13 +255,14 @@ TZ180Instruction TDecoder::ed() {
 
 }  // namespace
 
-TZ180Instruction TZ180Disassembler::decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc) {
-  TDecoder decoder{bytes, pc};
+TZ180Instruction TZ180Disassembler::decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc,
+                                           const TSymbolTable* symbols) {
+  TDecoder decoder{bytes, pc, symbols};
   return decoder.unprefixed();
 }
 
-TZ180Instruction TZ180Disassembler::decodeAt(const TZ180Cpu& cpu, uint16_t pc) {
+TZ180Instruction TZ180Disassembler::decodeAt(const TZ180Cpu& cpu, uint16_t pc, const TSymbolTable* symbols) {
   std::array<uint8_t, kMaxLength> bytes{};
   for (int i = 0; i < kMaxLength; ++i) bytes[i] = cpu.peekLogical(uint16_t(pc + i));
-  return decode(bytes, pc);
+  return decode(bytes, pc, symbols);
 }

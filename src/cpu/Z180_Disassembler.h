@@ -11,6 +11,12 @@
 // relative jumps show their target address; bit numbers and interrupt modes
 // are decimal.
 //
+// Given a symbol table, 16-bit operands read as names: jump and call
+// targets and memory operands by the nearest label below ("CALL puts",
+// "JP puts+3", "LD A,(ticks)"), 16-bit immediates only by a label at most
+// kImmediateReach below ("LD HL,msg+2"; "LD BC,0200H" stays a number, it is
+// likelier a count than a place). Without a table nothing is looked up.
+//
 // Typical use:
 //   TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, cpu.PC);
 //   printf("%04X %s\n", cpu.PC, in.text.c_str());
@@ -20,6 +26,7 @@
 #include <cstdint>
 #include <string>
 
+class TSymbolTable;
 class TZ180Cpu;
 
 struct TZ180Instruction {
@@ -44,11 +51,13 @@ struct TZ180Instruction {
 class TZ180Disassembler {
  public:
   static constexpr int kMaxLength = 4;
+  static constexpr uint16_t kImmediateReach = 0x10;
 
   // The instruction made of bytes (bytes beyond its length are ignored) at
   // logical address pc (for relative jump targets).
-  static TZ180Instruction decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc);
+  static TZ180Instruction decode(const std::array<uint8_t, kMaxLength>& bytes, uint16_t pc,
+                                 const TSymbolTable* symbols = nullptr);
   // The instruction at logical address pc, read through the MMU without
   // side effects.
-  static TZ180Instruction decodeAt(const TZ180Cpu& cpu, uint16_t pc);
+  static TZ180Instruction decodeAt(const TZ180Cpu& cpu, uint16_t pc, const TSymbolTable* symbols = nullptr);
 };

@@ -1,10 +1,10 @@
 #include "Debug_Settings.h"
 
+#include "Hex_Text.h"
 #include "System_Settings.h"
 #include "Z180_Debug.h"
 
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,12 +31,6 @@ std::optional<std::pair<uint32_t, uint32_t>> range(const std::string& text, uint
   return std::pair{*first, *last};
 }
 
-std::string format(const char* pattern, unsigned a, unsigned b = 0) {
-  char text[32];
-  std::snprintf(text, sizeof text, pattern, a, b);
-  return text;
-}
-
 template <typename TEach>
 void forEachToken(const std::string& text, TEach each) {
   std::istringstream in(text);
@@ -49,10 +43,10 @@ void forEachToken(const std::string& text, TEach each) {
 void saveDebugSettings(TSystemSettings& settings, const TZ180Debug& debug) {
   std::string breakpoints, memory, ports;
   auto append = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : " ") + item; };
-  for (uint16_t pc : debug.breakpoints()) append(breakpoints, format("%04X", pc));
-  for (const TMemoryWatch& w : debug.memoryWatches()) append(memory, format("%05X-%05X", w.first, w.last));
+  for (uint16_t pc : debug.breakpoints()) append(breakpoints, hex4(pc));
+  for (const TMemoryWatch& w : debug.memoryWatches()) append(memory, hex5(w.first) + "-" + hex5(w.last));
   for (const TPortWatch& w : debug.portWatches())
-    append(ports, format("%04X-%04X:", w.first, w.last) + (w.onRead ? "R" : "") + (w.onWrite ? "W" : ""));
+    append(ports, hex4(w.first) + "-" + hex4(w.last) + ":" + (w.onRead ? "R" : "") + (w.onWrite ? "W" : ""));
   settings.writeString(kSection, "Breakpoints", breakpoints);
   settings.writeString(kSection, "MemoryWatches", memory);
   settings.writeString(kSection, "PortWatches", ports);

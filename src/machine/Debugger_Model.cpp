@@ -1,11 +1,12 @@
 #include "Debugger_Model.h"
 
+#include "Hex_Text.h"
+#include "Symbol_Table.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -13,19 +14,19 @@ namespace {
 // the address: four bytes per instruction at most.
 constexpr int kMaxBytesPerRow = TZ180Disassembler::kMaxLength;
 
-TListingRow rowAt(const TZ180Cpu& cpu, uint16_t pc) {
+void decodeRow(TListingRow& row, const TSymbolTable* symbols) {
+  row.instruction = TZ180Disassembler::decode(row.bytes, row.pc, symbols);
+  if (symbols)
+    if (const TSymbol* s = symbols->labelAt(row.pc)) row.label = s->name;
+}
+
+TListingRow rowAt(const TZ180Cpu& cpu, uint16_t pc, const TSymbolTable* symbols) {
   TListingRow row;
   row.pc = pc;
   row.physicalPc = cpu.translateAddress(pc);
   for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i) row.bytes[i] = cpu.peekLogical(uint16_t(pc + i));
-  row.instruction = TZ180Disassembler::decode(row.bytes, pc);
+  decodeRow(row, symbols);
   return row;
-}
-
-std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, pattern, a, b, c);
-  return text;
 }
 
 std::string trim(const std::string& text) {
@@ -52,22 +53,24 @@ std::optional<uint32_t> hexNumber(std::string text, uint32_t max) {
 
 std::string TListingRow::bytesText() const {
   std::string text;
-  for (int i = 0; i < instruction.length; ++i) text += format(i == 0 ? "%02X" : " %02X", bytes[i]);
+  for (int i = 0; i < instruction.length; ++i) text += (i == 0 ? "" : " ") + hex2(bytes[i]);
   return text;
 }
 
-std::vector<TListingRow> TDebuggerModel::listingFrom(const TZ180Cpu& cpu, uint16_t start, int count) {
+std::vector<TListingRow> TDebuggerModel::listingFrom(const TZ180Cpu& cpu, uint16_t start, int count,
+                                                     const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
   rows.reserve(size_t(count > 0 ? count : 0));
   uint16_t pc = start;
   for (int i = 0; i < count; ++i) {
-    rows.push_back(rowAt(cpu, pc));
+    rows.push_back(rowAt(cpu, pc, symbols));
     pc = uint16_t(pc + rows.back().instruction.length);
   }
   return rows;
 }
 
-std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count) {
+std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count,
+                                                 const TSymbolTable* symbols) {
   // The farthest start whose instructions land exactly on pc gives the most
   // rows ahead of it and is the likeliest to be in step with the program.
   uint16_t start = pc;
@@ -87,7 +90,7 @@ std::vector<TListingRow> TDebuggerModel::listing(const TZ180Cpu& cpu, uint16_t p
     for (; rows > before; --rows) start = uint16_t(start + TZ180Disassembler::decodeAt(cpu, start).length);
     ahead = rows;
   }
-  return listingFrom(cpu, start, count > ahead ? count : ahead + 1);
+  return listingFrom(cpu, start, count > ahead ? count : ahead + 1, symbols);
 }
 
 int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
@@ -96,7 +99,8 @@ int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
   return -1;
 }
 
-std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory) {
+std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
+                                                     const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
   for (const THistoryEntry& e : debug.history()) {
     TListingRow row;
@@ -104,20 +108,24 @@ std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, co
     row.physicalPc = e.physicalPc;
     for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
       row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
-    row.instruction = TZ180Disassembler::decode(row.bytes, e.pc);
+    decodeRow(row, symbols);
     rows.push_back(row);
   }
   return rows;
 }
 
-std::string TDebuggerModel::reasonText(const TStopReason& r) {
-  const std::string where = format("%04X (%05X)", r.pc, r.physicalPc);
+std::string TDebuggerModel::reasonText(const TStopReason& r, const TSymbolTable* symbols) {
+  const std::string name = symbols ? symbols->describe(r.pc) : std::string();
+  const std::string where = (name.empty() ? "" : name + " = ") + hex4(r.pc) + " (" + hex5(r.physicalPc) + ")";
   const std::string by = r.byDma ? "von DMA während " + where : "vom Befehl bei " + where;
   switch (r.kind) {
     case TStopReason::TKind::Breakpoint: return "Haltepunkt bei " + where;
-    case TStopReason::TKind::MemoryWrite: return format("Speicher %05X geschrieben (%02X) ", r.address, r.value) + by;
-    case TStopReason::TKind::PortRead: return format("Port %04X gelesen (%02X) ", r.address, r.value) + by;
-    case TStopReason::TKind::PortWrite: return format("Port %04X geschrieben (%02X) ", r.address, r.value) + by;
+    case TStopReason::TKind::MemoryWrite:
+      return "Speicher " + hex5(r.address) + " geschrieben (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::PortRead:
+      return "Port " + hex4(uint16_t(r.address)) + " gelesen (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::PortWrite:
+      return "Port " + hex4(uint16_t(r.address)) + " geschrieben (" + hex2(r.value) + ") " + by;
     case TStopReason::TKind::Arrived: return "Ziel erreicht bei " + where;
   }
   return where;
@@ -130,7 +138,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::Breakpoint;
     e.pc = pc;
     e.kindText = "Haltepunkt";
-    e.rangeText = format("%04X", pc);
+    e.rangeText = hex4(pc);
     entries.push_back(e);
   }
   for (const TMemoryWatch& w : debug.memoryWatches()) {
@@ -138,7 +146,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::MemoryWrite;
     e.memory = w;
     e.kindText = "Speicher schreiben";
-    e.rangeText = w.first == w.last ? format("%05X", w.first) : format("%05X-%05X", w.first, w.last);
+    e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
     entries.push_back(e);
   }
   for (const TPortWatch& w : debug.portWatches()) {
@@ -146,7 +154,7 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.kind = TWatchEntry::TKind::Port;
     e.port = w;
     e.kindText = w.onRead && w.onWrite ? "Port lesen/schreiben" : w.onRead ? "Port lesen" : "Port schreiben";
-    e.rangeText = w.first == w.last ? format("%04X", w.first) : format("%04X-%04X", w.first, w.last);
+    e.rangeText = w.first == w.last ? hex4(w.first) : hex4(w.first) + "-" + hex4(w.last);
     entries.push_back(e);
   }
   return entries;

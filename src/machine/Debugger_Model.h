@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class TSymbolTable;
 class TSystemMemory;
 class TZ180Cpu;
 
@@ -27,6 +28,7 @@ struct TListingRow {
   uint32_t physicalPc = 0;  // where the MMU maps it now
   std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes{};
   TZ180Instruction instruction;
+  std::string label;  // the symbol at pc, for a label line above the row ("" for none)
 
   std::string bytesText() const;  // "C3 92 00"
 };
@@ -47,20 +49,25 @@ class TDebuggerModel {
   // count instructions read through the MMU, the instruction at pc among
   // them with up to `before` instructions ahead of it. The rows ahead are
   // decoded from a start a few bytes back whose instructions run exactly
-  // into pc; where none does, the listing starts at pc.
-  static std::vector<TListingRow> listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count);
+  // into pc; where none does, the listing starts at pc. With symbols the
+  // rows carry their labels and the operands read by name.
+  static std::vector<TListingRow> listing(const TZ180Cpu& cpu, uint16_t pc, int before, int count,
+                                          const TSymbolTable* symbols = nullptr);
   // count instructions from start on (no search backwards).
-  static std::vector<TListingRow> listingFrom(const TZ180Cpu& cpu, uint16_t start, int count);
+  static std::vector<TListingRow> listingFrom(const TZ180Cpu& cpu, uint16_t start, int count,
+                                              const TSymbolTable* symbols = nullptr);
   // The index of the row of pc, or -1.
   static int rowOf(const std::vector<TListingRow>& rows, uint16_t pc);
 
   // The history (oldest first), each instruction decoded from physical
   // memory as it is now.
-  static std::vector<TListingRow> historyRows(const TZ180Debug& debug, const TSystemMemory& memory);
+  static std::vector<TListingRow> historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
+                                              const TSymbolTable* symbols = nullptr);
 
   // "Haltepunkt bei 0559 (00559)", "Speicher 0F102 geschrieben (00) vom
-  // Befehl bei 0148 (00148)" ...
-  static std::string reasonText(const TStopReason& reason);
+  // Befehl bei 0148 (00148)" ...; with symbols the addresses that have a
+  // name carry it: "Haltepunkt bei puts+3 = 0476 (00476)".
+  static std::string reasonText(const TStopReason& reason, const TSymbolTable* symbols = nullptr);
 
   // Breakpoints, then memory watches, then port watches, each as stored.
   static std::vector<TWatchEntry> watchEntries(const TZ180Debug& debug);

@@ -1,11 +1,14 @@
 #include "Fdd_Settings_Form.h"
 
+#include "Machine_Settings.h"
 #include "Settings_Choice.h"
 #include "System_Fdc.h"
 #include "System_Settings.h"
 
 namespace {
-const char* section(int drive) { return drive == 0 ? "Fdd0" : "Fdd1"; }
+using S = TMachineSettings;
+const char* section(int drive) { return S::FddSections[size_t(drive & 1)]; }
+std::string geometryDefault(int field) { return std::to_string(S::FddGeometryDefaults[size_t(field)]); }
 
 int toInt(const std::string& text) {
   try {
@@ -31,11 +34,12 @@ std::array<TFddSettingsValues, 2> TFddSettingsForm::load(const TSystemSettings& 
   std::array<TFddSettingsValues, 2> shown;
   for (int d = 0; d < 2; ++d) {
     for (int i = 0; i < 4; ++i) {
-      remembered_[size_t(d)].geometry[size_t(i)] = settings.readString(section(d), kKeys[i], kDefaults[i]);
+      remembered_[size_t(d)].geometry[size_t(i)] =
+          settings.readString(section(d), S::FddGeometryKeys[size_t(i)], geometryDefault(i));
       shown[size_t(d)].geometry[size_t(i)] =
-          selectChoice(entries(i), remembered_[size_t(d)].geometry[size_t(i)], kDefaults[i]);
+          selectChoice(entries(i), remembered_[size_t(d)].geometry[size_t(i)], geometryDefault(i));
     }
-    remembered_[size_t(d)].imageFile = shown[size_t(d)].imageFile = settings.readString(section(d), "ImageFile", "");
+    remembered_[size_t(d)].imageFile = shown[size_t(d)].imageFile = S::read(settings, S::fddImageFile(d));
   }
   return shown;
 }
@@ -47,7 +51,7 @@ void TFddSettingsForm::apply(const std::array<TFddSettingsValues, 2>& shown, TSy
     const TFddSettingsValues& s = shown[size_t(d)];
     for (int i = 0; i < 4; ++i) {
       if (s.geometry[size_t(i)] == r.geometry[size_t(i)]) continue;
-      settings.writeString(section(d), kKeys[i], s.geometry[size_t(i)]);
+      settings.writeString(section(d), S::FddGeometryKeys[size_t(i)], s.geometry[size_t(i)]);
       const int value = toInt(s.geometry[size_t(i)]);
       switch (i) {
         case 0: fdc.setSides(d, value); break;
@@ -58,7 +62,7 @@ void TFddSettingsForm::apply(const std::array<TFddSettingsValues, 2>& shown, TSy
       r.geometry[size_t(i)] = s.geometry[size_t(i)];
     }
     if (s.imageFile != r.imageFile) {
-      settings.writeString(section(d), "ImageFile", s.imageFile);
+      S::write(settings, S::fddImageFile(d), s.imageFile);
       fdc.setImageFile(d, s.imageFile);
       r.imageFile = s.imageFile;
     }

@@ -18,8 +18,6 @@ struct TFddSettingsValues {
 
 class TFddSettingsForm {
  public:
-  static constexpr const char* kKeys[4] = {"Sides", "Tracks", "Sectors", "SectorBytes"};
-  static constexpr const char* kDefaults[4] = {"2", "80", "9", "512"};
   // The entries of each geometry list.
   static const std::vector<std::string>& entries(int field);
   // tracks x sectors x bytes x sides / 1024 as "720KB".

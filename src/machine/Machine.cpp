@@ -1,5 +1,6 @@
 #include "Machine.h"
 
+#include "Machine_Settings.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
 #include "System_Memory.h"
@@ -8,21 +9,28 @@
 #include "Z180_CPU.h"
 
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 namespace {
 
 // The missing-file rule: a configured path that names no existing file is
 // cleared in the settings, and the empty path is used instead.
-std::string existingOrCleared(TSystemSettings& settings, const char* section, const char* key) {
-  std::string path = settings.readString(section, key, "");
+std::string existingOrCleared(TSystemSettings& settings, const TTextKey& key) {
+  std::string path = TMachineSettings::read(settings, key);
   if (path.empty()) return path;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    settings.writeString(section, key, "");
+    TMachineSettings::write(settings, key, "");
     path.clear();
   }
   return path;
+}
+
+bool oneOf(const std::string& text, std::initializer_list<const char*> values) {
+  for (const char* v : values)
+    if (text == v) return true;
+  return false;
 }
 
 }  // namespace
@@ -57,12 +65,20 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   std::vector<TFileError> errors;
   warnings_.clear();
 
-  // Memory.
-  memory_->setRomSize(settings.readString("Memory", "RomSize", "8KB"));
-  memory_->setRamSize(settings.readString("Memory", "RamSize", "64KB"));
-  memory_->setReloadOnEnable(settings.readBoolean("Memory", "ReloadOnEnable", false));
-  memory_->setFullAddressDecode(settings.readBoolean("Memory", "FullAdressDecode", true));
-  const std::string rom = existingOrCleared(settings, "Memory", "RomImageFile");
+  // Memory. A size the board does not offer gives the default, and a line
+  // that says so.
+  using S = TMachineSettings;
+  const std::string romSize = S::read(settings, S::RomSize);
+  const std::string ramSize = S::read(settings, S::RamSize);
+  if (!oneOf(romSize, {"4KB", "8KB", "16KB", "32KB"}))
+    warnings_.push_back("Memory: RomSize=" + romSize + " is not a ROM size the board offers; the machine uses 8KB");
+  if (!oneOf(ramSize, {"64KB", "128KB", "256KB", "512KB", "1024KB"}))
+    warnings_.push_back("Memory: RamSize=" + ramSize + " is not a RAM size the board offers; the machine uses 64KB");
+  memory_->setRomSize(romSize);
+  memory_->setRamSize(ramSize);
+  memory_->setReloadOnEnable(S::read(settings, S::ReloadOnEnable));
+  memory_->setFullAddressDecode(S::read(settings, S::FullAddressDecode));
+  const std::string rom = existingOrCleared(settings, S::RomImageFile);
   try {
     memory_->setRomImageFile(rom);
   } catch (const TFileError& e) {
@@ -71,19 +87,20 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   bootRomAtReset = memory_->getLastLoadOk();
 
   // Terminal.
-  terminal_->setUseCrLf(settings.readBoolean("Terminal", "UseCRLF", false));
-  terminal_->setLocalEcho(settings.readBoolean("Terminal", "LocalEcho", false));
-  terminal_->setLogging(settings.readBoolean("Terminal", "Loggin", false));
+  S::applyTerminalOptions(settings, *terminal_);
+  if (!terminal_->getLogOpenFailure().empty())
+    warnings_.push_back(terminal_->getLogPath() + " cannot be written (" + terminal_->getLogOpenFailure() +
+                        "); logging is off");
 
   // Floppy drives.
   TDriveLamp* lamps[2] = {lamp0, lamp1};
   for (int drive = 0; drive < 2; ++drive) {
-    const std::string section = drive == 0 ? "Fdd0" : "Fdd1";
+    const std::string section = S::FddSections[size_t(drive)];
     fdc_->setLamp(drive, lamps[drive]);
-    const int sides = settings.readInteger(section, "Sides", 2);
-    const int tracks = settings.readInteger(section, "Tracks", 80);
-    const int sectors = settings.readInteger(section, "Sectors", 9);
-    const int sectorBytes = settings.readInteger(section, "SectorBytes", 512);
+    const int sides = S::read(settings, S::fddGeometry(drive, 0));
+    const int tracks = S::read(settings, S::fddGeometry(drive, 1));
+    const int sectors = S::read(settings, S::fddGeometry(drive, 2));
+    const int sectorBytes = S::read(settings, S::fddGeometry(drive, 3));
     if (!fdc_->setGeometry(drive, sides, tracks, sectors, sectorBytes)) {
       const TFloppyDriveData& d = fdc_->drive(drive);
       warnings_.push_back(section + ": Sides=" + std::to_string(sides) + " Tracks=" + std::to_string(tracks) +
@@ -92,7 +109,7 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
                           std::to_string(d.tracks) + " tracks, " + std::to_string(d.sectors) + " sectors of " +
                           std::to_string(d.sectorBytes) + " bytes");
     }
-    const std::string image = existingOrCleared(settings, section.c_str(), "ImageFile");
+    const std::string image = existingOrCleared(settings, S::fddImageFile(drive));
     if (!fdc_->setImageFile(drive, image) && !image.empty())
       errors.emplace_back(image, "Cannot open the disk image for reading and writing");
   }

@@ -12,6 +12,7 @@
 //   machine.cpu().step(35000);
 #pragma once
 
+#include "Debug_Symbols.h"
 #include "File_Error.h"
 #include "Machine_Context.h"
 #include "Timer.h"
@@ -48,7 +49,9 @@ class TMachine {
   // are collected and returned; the remaining steps are carried out anyway.
   // A drive geometry the controller cannot work with is no error either: the
   // drive falls back to the default of each such value, and warnings() says
-  // which settings were not used.
+  // which settings were not used. The same for a ROM or RAM size the board
+  // does not offer (the default size is used) and for a log file that cannot
+  // be created (logging stays off).
   std::vector<TFileError> configure(TSystemSettings& settings, TDriveLamp* lamp0 = nullptr,
                                     TDriveLamp* lamp1 = nullptr);
   // One line for each drive whose stored geometry the last configure() could
@@ -69,21 +72,24 @@ class TMachine {
   // Machine snapshots (Machine_State.cpp, format in docs/snapshot.md), taken
   // and loaded between calls of the processor's step.
   //
-  // saveState writes the whole machine to path (through a temporary file, so
-  // an older snapshot there survives a failed save); throws TFileError.
+  // saveState writes the whole machine to path (THostFile::writeReplacing: a
+  // temporary file renamed over the target, a symbolic link's target
+  // replaced, a read-only file refused); throws TFileError.
   void saveState(const std::string& path) const;
-  // loadState reads path completely into a scratch machine first: a file that
-  // cannot be read, of another version, cut short or corrupted throws
-  // TFileError and leaves this machine untouched. Otherwise the machine
-  // becomes the saved one; a disk image that can no longer be opened leaves
-  // its drive empty and is returned as a problem.
+  // loadState reads path (a regular file) completely into a scratch machine
+  // first: a file that cannot be read, of another version, cut short or
+  // corrupted, holding a value no machine can produce or naming a disk image
+  // that is not an existing regular file throws TFileError and leaves this
+  // machine untouched. Otherwise the machine becomes the saved one; a disk
+  // image that exists but cannot be opened for writing leaves its drive empty
+  // and is returned as a problem ("drive N image PATH from the snapshot: ...").
   std::vector<TFileError> loadState(const std::string& path);
   // The same on the bytes of a snapshot file; `name` stands for the file in
   // errors.
   std::vector<uint8_t> snapshot() const;
   std::vector<TFileError> restore(std::span<const uint8_t> file, const std::string& name);
 
-  static constexpr uint32_t SnapshotVersion = 1;
+  static constexpr uint32_t SnapshotVersion = 2;
 
   // The first error the terminal or the floppy controller recorded while the
   // processor ran (log file, image file), if any.
@@ -99,6 +105,9 @@ class TMachine {
   // Whether Reset switches the boot ROM on: true exactly when the last ROM
   // image load succeeded; false after a binary was loaded into RAM.
   bool bootRomAtReset = false;
+
+  // The debugger's symbols (the ROM image's own and the user's files).
+  TDebugSymbols debugSymbols;
 
  private:
   void writePayload(TStateWriter& out) const;

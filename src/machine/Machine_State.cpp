@@ -8,6 +8,7 @@
 //   payload      zlib stream: the sections MACH, MEM, CPU, IO, TERM, FDC
 #include "Machine.h"
 
+#include "Host_File.h"
 #include "State_Stream.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -108,58 +109,30 @@ std::vector<TFileError> TMachine::restore(std::span<const uint8_t> file, const s
   const int z = uncompress(raw.data(), &rawSize, file.data() + kHeaderSize, packed);
   if (z != Z_OK || rawSize != size || crcOf(raw) != crc) throw bad("the file is damaged (checksum mismatch)");
 
+  // Relative paths in it are taken from the snapshot's own folder.
+  std::error_code ec;
+  const std::string folder = std::filesystem::absolute(name, ec).parent_path().string();
+
   // Everything is read and checked on a scratch machine first; only then
   // does this one change.
   try {
     TVirtualClock scratchClock;
     TMachine scratch(scratchClock);
     TStateReader check(raw);
+    check.setBaseFolder(folder);
     scratch.readPayload(check, nullptr);
   } catch (const TStateFormatError& e) {
     throw bad(e.what());
   }
   std::vector<TFileError> problems;
   TStateReader in(raw);
+  in.setBaseFolder(folder);
   readPayload(in, &problems);
   return problems;
 }
 
-void TMachine::saveState(const std::string& path) const {
-  const std::vector<uint8_t> bytes = snapshot();
-  const std::string temporary = path + ".tmp";
-  errno = 0;
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) throw TFileError::fromErrno(path, "Cannot create file");
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    if (!written) errno = writeErrno;
-    const TFileError e = TFileError::fromErrno(path, "Cannot write file");
-    std::remove(temporary.c_str());
-    throw e;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::remove(temporary.c_str());
-    throw TFileError(path, ec.message());
-  }
-}
+void TMachine::saveState(const std::string& path) const { THostFile::writeReplacing(path, snapshot()); }
 
 std::vector<TFileError> TMachine::loadState(const std::string& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) throw TFileError::fromErrno(path, "Cannot open file");
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (bytes.size() > kLargestPayload) break;  // no snapshot is that long
-  }
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw TFileError::fromErrno(path, "Cannot read file");
-  return restore(bytes, path);
+  return restore(THostFile::readAll(path, kLargestPayload, "Not a usable machine snapshot: the file is damaged"), path);
 }

@@ -1,14 +1,12 @@
 #include "Memory_Dump.h"
 
+#include "Hex_Text.h"
 #include "System_Memory.h"
 
 #include <algorithm>
-#include <cstdio>
 
 std::string TMemoryDump::addressText(uint32_t address) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X", unsigned(address));
-  return buffer;
+  return address > 0xFFFF ? hex5(address) : hex4(uint16_t(address));
 }
 
 TDumpTint TMemoryDump::tint(const TSystemMemory& memory, uint32_t address, uint32_t programCounter) {

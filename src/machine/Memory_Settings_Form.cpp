@@ -1,5 +1,7 @@
 #include "Memory_Settings_Form.h"
 
+#include "Machine.h"
+#include "Machine_Settings.h"
 #include "Settings_Choice.h"
 #include "System_Memory.h"
 #include "System_Settings.h"
@@ -9,7 +11,7 @@
 #include <memory>
 
 namespace {
-constexpr const char* kSection = "Memory";
+using S = TMachineSettings;
 
 // Fails as loading the image would, before anything is changed: the file
 // must open and its first bytes must read.
@@ -39,25 +41,26 @@ const std::vector<std::string>& TMemorySettingsForm::ramSizes() {
 
 TMemorySettingsValues TMemorySettingsForm::load(const TSystemSettings& settings) {
   TMemorySettingsValues shown;
-  remembered_.romSize = stripText(settings.readString(kSection, "RomSize", "8KB"));
-  shown.romSize = selectChoice(romSizes(), remembered_.romSize, "8KB");
-  remembered_.romImageFile = settings.readString(kSection, "RomImageFile", "");
+  remembered_.romSize = stripText(S::read(settings, S::RomSize));
+  shown.romSize = selectChoice(romSizes(), remembered_.romSize, S::RomSize.defaultValue);
+  remembered_.romImageFile = S::read(settings, S::RomImageFile);
   shown.romImageFile = remembered_.romImageFile;
-  remembered_.ramSize = stripText(settings.readString(kSection, "RamSize", "64KB"));
-  shown.ramSize = selectChoice(ramSizes(), remembered_.ramSize, "64KB");
-  remembered_.reloadOnEnable = shown.reloadOnEnable = settings.readBoolean(kSection, "ReloadOnEnable", false);
-  remembered_.fullAddressDecode = shown.fullAddressDecode = settings.readBoolean(kSection, "FullAdressDecode", true);
+  remembered_.ramSize = stripText(S::read(settings, S::RamSize));
+  shown.ramSize = selectChoice(ramSizes(), remembered_.ramSize, S::RamSize.defaultValue);
+  remembered_.reloadOnEnable = shown.reloadOnEnable = S::read(settings, S::ReloadOnEnable);
+  remembered_.fullAddressDecode = shown.fullAddressDecode = S::read(settings, S::FullAddressDecode);
   reloadRequested_ = false;
   return shown;
 }
 
-void TMemorySettingsForm::apply(const TMemorySettingsValues& shown, TSystemSettings& settings, TSystemMemory& memory,
+void TMemorySettingsForm::apply(const TMemorySettingsValues& shown, TSystemSettings& settings, TMachine& machine,
                                 const TMemoryEditorHooks& editor) {
+  TSystemMemory& memory = machine.memory();
   auto call = [](const std::function<void()>& f) {
     if (f) f();
   };
   if (shown.romSize != remembered_.romSize) {
-    settings.writeString(kSection, "RomSize", shown.romSize);
+    S::write(settings, S::RomSize, shown.romSize);
     memory.setRomSize(shown.romSize);
     remembered_.romSize = shown.romSize;
     call(editor.refreshMemoryLayout);
@@ -65,23 +68,23 @@ void TMemorySettingsForm::apply(const TMemorySettingsValues& shown, TSystemSetti
   if (shown.romImageFile != remembered_.romImageFile) {
     checkReadable(shown.romImageFile);
     memory.setRomImageFile(shown.romImageFile);
-    settings.writeString(kSection, "RomImageFile", shown.romImageFile);
+    S::write(settings, S::RomImageFile, shown.romImageFile);
     remembered_.romImageFile = shown.romImageFile;
     call(editor.refreshMemory);
   }
   if (shown.ramSize != remembered_.ramSize) {
-    settings.writeString(kSection, "RamSize", shown.ramSize);
+    S::write(settings, S::RamSize, shown.ramSize);
     memory.setRamSize(shown.ramSize);
     remembered_.ramSize = shown.ramSize;
     call(editor.refreshMemoryLayout);
   }
   if (shown.reloadOnEnable != remembered_.reloadOnEnable) {
-    settings.writeBoolean(kSection, "ReloadOnEnable", shown.reloadOnEnable);
+    S::write(settings, S::ReloadOnEnable, shown.reloadOnEnable);
     memory.setReloadOnEnable(shown.reloadOnEnable);
     remembered_.reloadOnEnable = shown.reloadOnEnable;
   }
   if (shown.fullAddressDecode != remembered_.fullAddressDecode) {
-    settings.writeBoolean(kSection, "FullAdressDecode", shown.fullAddressDecode);
+    S::write(settings, S::FullAddressDecode, shown.fullAddressDecode);
     memory.setFullAddressDecode(shown.fullAddressDecode);
     remembered_.fullAddressDecode = shown.fullAddressDecode;
   }
@@ -90,4 +93,7 @@ void TMemorySettingsForm::apply(const TMemorySettingsValues& shown, TSystemSetti
     memory.loadRomImage();
     call(editor.refreshMemory);
   }
+  // The boot ROM is on after the next Reset exactly when the last image
+  // load worked (a program loaded into RAM before no longer holds it off).
+  machine.bootRomAtReset = memory.getLastLoadOk();
 }

@@ -3,7 +3,7 @@
 //   TMemorySettingsForm form;
 //   TMemorySettingsValues shown = form.load(settings);   // on show: put into the controls
 //   ...                                                  // the user edits the controls
-//   form.apply(controls, settings, memory, editorHooks); // on close; may throw TFileError
+//   form.apply(controls, settings, machine, editorHooks); // on close; may throw TFileError
 #pragma once
 
 #include "File_Error.h"
@@ -13,7 +13,7 @@
 #include <vector>
 
 class TSystemSettings;
-class TSystemMemory;
+class TMachine;
 
 struct TMemorySettingsValues {
   std::string romSize;
@@ -49,7 +49,9 @@ class TMemorySettingsForm {
   // remembered, so a second close after a failure applies only the rest.
   // A ROM image that cannot be read throws TFileError before the store or
   // the memory is touched by that step, and the steps after it are not applied.
-  void apply(const TMemorySettingsValues& shown, TSystemSettings& settings, TSystemMemory& memory,
+  // Once all steps are applied, the machine's boot ROM at Reset follows the
+  // last image load.
+  void apply(const TMemorySettingsValues& shown, TSystemSettings& settings, TMachine& machine,
              const TMemoryEditorHooks& editor = {});
 
   const TMemorySettingsValues& remembered() const { return remembered_; }

@@ -1,11 +1,12 @@
 #include "Run_Control.h"
 
+#include "Machine_Settings.h"
 #include "Machine.h"
 #include "System_Settings.h"
 #include "Z180_CPU.h"
 
 TRunControl::TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers)
-    : machine_(machine), settings_(settings), cpuRun_(timers.createTimer()) {}
+    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {}
 
 TRunControl::~TRunControl() { shutdown(); }
 
@@ -23,10 +24,10 @@ void TRunControl::applySpeed(int value) {
   checkedSpeedItem_ = (value >= 0 && value <= 3) ? value : 0;
 }
 
-void TRunControl::loadSlowRunSpeed() { applySpeed(settings_.readInteger("Emulation", "SlowRunSpeed", 2)); }
+void TRunControl::loadSlowRunSpeed() { applySpeed(TMachineSettings::read(settings_, TMachineSettings::SlowRunSpeed)); }
 
 void TRunControl::chooseSlowRunSpeed(int value) {
-  settings_.writeInteger("Emulation", "SlowRunSpeed", value);
+  TMachineSettings::write(settings_, TMachineSettings::SlowRunSpeed, value);
   applySpeed(value);
 }
 
@@ -72,9 +73,9 @@ void TRunControl::run() {
 
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
-  machine_.cpu().step(SliceSteps);
+  const TSliceOutcome slice = slices_.run(SliceSteps);
   runSteps_ += SliceSteps;
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slice)) return;
   cpuRun_->start();  // the next tick counts from the end of this slice
 }
 
@@ -99,22 +100,20 @@ void TRunControl::slowRun() {
   resume();
   handler_ = TState::SlowRunning;
   cpuRun_->setHandler([this] { cpuSlowRunTimer(); });
-  applySpeed(settings_.readInteger("Emulation", "SlowRunSpeed", 2));
+  applySpeed(TMachineSettings::read(settings_, TMachineSettings::SlowRunSpeed));
   cpuRun_->start();
   setCommandsEnabled(false);
 }
 
 void TRunControl::cpuSlowRunTimer() {
-  machine_.cpu().step(1);
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slices_.run(1))) return;
   refreshViews();
 }
 
 void TRunControl::singleStep() {
   stopTimer();
   resume();
-  machine_.cpu().step(1);
-  if (handOverErrors() || handOverBreak()) return;
+  if (handOver(slices_.run(1))) return;
   refreshViews();
   setCommandsEnabled(true);
 }
@@ -142,18 +141,13 @@ void TRunControl::shutdown() {
   cpuRun_->setHandler(nullptr);
 }
 
-bool TRunControl::handOverBreak() {
-  std::optional<TStopReason> reason = machine_.cpu().debug.takeStop();
-  if (!reason) return false;
+bool TRunControl::handOver(const TSliceOutcome& slice) {
+  if (!slice.ended()) return false;
   stop();
-  if (onBreak) onBreak(*reason);
-  return true;
-}
-
-bool TRunControl::handOverErrors() {
-  std::optional<TFileError> error = machine_.takePendingError();
-  if (!error) return false;
-  stop();
-  if (onError) onError(*error);
+  if (slice.error) {
+    if (onError) onError(*slice.error);
+  } else if (onBreak) {
+    onBreak(*slice.stop);
+  }
   return true;
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "File_Error.h"
+#include "Slice_Runner.h"
 #include "Timer.h"
 #include "Z180_Debug.h"
 
@@ -39,8 +40,8 @@ class TRunControl {
  public:
   enum class TState { Stopped, Running, SlowRunning };
 
-  static constexpr uint32_t SliceSteps = 35000;
-  static constexpr uint32_t RunInterval = 2;  // ms
+  static constexpr uint32_t SliceSteps = TSliceRunner::SliceSteps;
+  static constexpr uint32_t RunInterval = TSliceRunner::RunInterval;  // ms
 
   TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers);
   ~TRunControl();
@@ -98,18 +99,17 @@ class TRunControl {
   void applySpeed(int value);
   void setCommandsEnabled(bool enabled);
   void refreshViews();
-  // After every call of step: a recorded error ends the run. Returns true
-  // when the run was stopped.
-  bool handOverErrors();
-  // After every call of step: a debugging stop ends the run and goes to
-  // onBreak. Returns true when the run was stopped.
-  bool handOverBreak();
+  // After every slice: a recorded error ends the run and goes to onError, a
+  // debugging stop ends it and goes to onBreak. Returns true when the run
+  // was stopped.
+  bool handOver(const TSliceOutcome& slice);
   // Run, Slow Run, Single Step: forget an earlier run target, execute the
   // instruction at PC even if it has a breakpoint.
   void resume();
 
   TMachine& machine_;
   TSystemSettings& settings_;
+  TSliceRunner slices_;  // real timers pace the run: no time source of its own
   std::unique_ptr<TTimer> cpuRun_;
   TState handler_ = TState::Stopped;  // which handler the timer calls
   bool commandsEnabled_ = true;

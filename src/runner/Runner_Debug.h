@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class TSymbolTable;
 class TZ180Cpu;
 class TSystemMemory;
 
@@ -28,6 +29,6 @@ std::string traceLine(uint32_t physicalPc, const std::vector<uint8_t>& bytes, co
 
 // The instruction of a history entry, decoded from physical memory as it is
 // now: "00102  0102  LD A,05H".
-std::string historyLine(const THistoryEntry& entry, const TSystemMemory& memory);
+std::string historyLine(const THistoryEntry& entry, const TSystemMemory& memory, const TSymbolTable* symbols = nullptr);
 
 }  // namespace runner

@@ -1,5 +1,7 @@
 #include "Runner_Options.h"
 
+#include "Hex_Text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -167,15 +169,12 @@ std::optional<TGeometry> parseGeometry(const std::string& text) {
 
 std::string hexDump(uint32_t address, const std::vector<uint8_t>& bytes) {
   std::string out;
-  char text[8];
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i % 16 == 0) {
       if (i != 0) out += '\n';
-      std::snprintf(text, sizeof text, "%05X:", unsigned(address + i));
-      out += text;
+      out += hex5(uint32_t(address + i)) + ":";
     }
-    std::snprintf(text, sizeof text, " %02X", bytes[i]);
-    out += text;
+    out += " " + hex2(bytes[i]);
   }
   if (!bytes.empty()) out += '\n';
   return out;

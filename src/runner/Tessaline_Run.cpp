@@ -13,13 +13,24 @@
 // instructions that led there); --trace writes one line per executed
 // instruction.
 //
+// Workbench options (Runner_Program.h): --symbols files name addresses in
+// --break, --watch and --pc, in the trace, the history and the stop report;
+// --load takes Intel HEX; --exit-port ends the run with the value written.
+//
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
-// still waiting, 2 bad arguments or a file that cannot be used.
+// still waiting, 2 bad arguments or a file that cannot be used; with
+// --exit-port, the value the program wrote there.
+#include "Hex_Text.h"
+#include "Intel_Hex.h"
 #include "Machine.h"
+#include "Program_Loader.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
 #include "Runner_Links.h"
 #include "Runner_Options.h"
+#include "Runner_Program.h"
+#include "Runner_Session.h"
+#include "Serial_Links.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
 #include "System_Memory.h"
@@ -32,8 +43,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -75,6 +88,9 @@ struct TOptions {
   std::string traceFile;
   std::string traceLimitText;
   std::optional<uint64_t> traceLimitGiven;
+  // Workbench.
+  std::vector<std::string> symbolFiles;
+  std::string pc, screenFile, exitPort;
 };
 
 int fail(const std::string& message) {
@@ -87,17 +103,6 @@ bool isRamSizeText(const std::string& t) {
   return t == "64KB" || t == "128KB" || t == "256KB" || t == "512KB" || t == "1024KB";
 }
 
-std::string hex4(uint16_t v) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%04X", v);
-  return t;
-}
-std::string hex2(uint8_t v) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02X", v);
-  return t;
-}
-
 std::string registerLine(const TZ180Cpu& cpu) {
   std::string s;
   s += "AF=" + hex4(cpu.AF.w) + " BC=" + hex4(cpu.BC.w) + " DE=" + hex4(cpu.DE.w) + " HL=" + hex4(cpu.HL.w);
@@ -108,25 +113,61 @@ std::string registerLine(const TZ180Cpu& cpu) {
   return s;
 }
 
-std::string screenText(const TSystemTerminal& terminal) {
-  std::string out;
-  const auto& chars = terminal.getScreenChars();
-  for (int row = 1; row <= TSystemTerminal::Rows; ++row) {
-    std::string line(chars.begin() + TSystemTerminal::cellIndex(row, 1),
-                     chars.begin() + TSystemTerminal::cellIndex(row, 1) + TSystemTerminal::Cols);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
+// The end of a run: the stop and its history, the snapshot, the screen, the
+// registers, the memory dumps and the figures, as the options ask.
+int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine& machine,
+           const runner::TRunnerSession& session, const TSymbolTable& symbols, std::optional<uint16_t> exitPort) {
+  const TZ180Cpu& cpu = machine.cpu();
+  const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
+  int exitCode = session.stepsRanOut() ? kExitStepsRanOut : kExitOk;
+  std::optional<TStopReason> stop = session.stopReason();
+  if (stop && runner::isExitWrite(*stop, exitPort)) {
+    exitCode = stop->value;
+    stop.reset();
   }
-  return out;
-}
+  bool atLineStart = session.consoleAtLineStart();
+  if (stop) {
+    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", runner::describeStop(*stop, symbols).c_str(),
+                registerLine(cpu).c_str());
+    atLineStart = true;
+    if (o.history)
+      for (const THistoryEntry& e : cpu.debug.history())
+        std::printf("%s\n", runner::historyLine(e, machine.memory(), names).c_str());
+  }
 
-// The processor stays put for good: halted or asleep with interrupts off.
-bool stoppedForGood(const TZ180Cpu& cpu) { return (cpu.halted || cpu.sleeping) && !cpu.IFF1; }
+  if (!o.saveState.empty()) {
+    try {
+      machine.saveState(o.saveState);
+    } catch (const TFileError& e) {
+      return fail("--save-state: " + std::string(e.what()));
+    }
+  }
 
-// A serial channel still has a character to shift out (channel 0 to the
-// terminal or its link).
-bool consoleBusy(const TZ180Cpu& cpu, int channel) {
-  return (cpu.CNTLA[channel] & 0x20) && (!cpu.asciTsrEmpty[channel] || !(cpu.STAT[channel] & 0x02));
+  const double seconds = session.seconds();
+  const uint64_t clocks = session.clocks();
+  const uint64_t executed = session.executed();
+
+  if (o.screen)
+    std::printf("%s%s\n%s", atLineStart ? "" : "\n", runner::ScreenHeader, machine.terminal().screenText().c_str());
+  if (!o.screenFile.empty()) {
+    std::ofstream file(o.screenFile, std::ios::binary);
+    file << machine.terminal().screenText();
+    file.close();
+    if (!file) return fail("--screen-file: " + o.screenFile + ": " + std::strerror(errno));
+  }
+  if (o.regs && !stop) std::printf("%s\n", registerLine(cpu).c_str());
+  for (const runner::TPeek& p : peeks) {
+    std::vector<uint8_t> bytes(p.length);
+    for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);
+    std::fputs(runner::hexDump(p.address, bytes).c_str(), stdout);
+  }
+  std::fflush(stdout);
+  if (o.stats) {
+    std::fprintf(stderr, "steps=%llu clocks=%llu seconds=%.3f steps/s=%.0f MHz=%.1f\n", (unsigned long long)executed,
+                 (unsigned long long)clocks, seconds, seconds > 0 ? double(executed) / seconds : 0.0,
+                 seconds > 0 ? double(clocks) / seconds / 1e6 : 0.0);
+  }
+  return exitCode;
 }
 
 }  // namespace
@@ -144,7 +185,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--rom-size", o.romSize, "ROM size: 4KB, 8KB, 16KB or 32KB")->type_name("TEXT");
   app.add_option("--ram-size", o.ramSize, "RAM size: 64KB, 128KB, 256KB, 512KB or 1024KB")->type_name("TEXT");
-  app.add_option("--load", o.load, "Raw binary loaded into RAM at physical 0; switches the boot ROM off")
+  app.add_option("--load", o.load,
+                 "Raw binary loaded into RAM at physical 0, or Intel HEX (.ihx, .hex) at its own addresses; switches "
+                 "the boot ROM off")
       ->type_name("FILE");
   app.add_option("--fdd0", o.fdd0, "Disk image for drive 0")->type_name("IMG");
   app.add_option("--fdd1", o.fdd1, "Disk image for drive 1")->type_name("IMG");
@@ -172,14 +215,25 @@ int main(int argc, char** argv) {
   CLI::Option* clockRateOption =
       app.add_option("--clock-rate", o.clockRateText, "Clock rate for --paced in Hz (default 18432000)")
           ->type_name("HZ");
-  app.add_flag("--screen", o.screen, "Print the 24 screen rows at the end");
+  app.add_flag("--screen", o.screen, "Print a header line and the 24 screen rows at the end");
+  app.add_option("--screen-file", o.screenFile, "Write the 24 screen rows at the end into FILE")->type_name("FILE");
   app.add_flag("--regs", o.regs, "Print the core registers at the end");
   app.add_option("--peek", o.peeks, "Hex dump of physical memory at the end (hex address, length)")
       ->type_name("ADDR:LEN");
   app.add_flag("--stats", o.stats, "Print steps, clock cycles, time and speed to standard error");
-  app.add_option("--break", o.breaks, "Stop before the instruction at this logical address (hex; repeatable)")
+  app.add_option("--break", o.breaks,
+                 "Stop before the instruction at this logical address (hex or a symbol; repeatable)")
       ->type_name("ADDR");
-  app.add_option("--watch", o.watches, "Stop after a write to physical memory in this range (hex address, length)")
+  app.add_option("--symbols", o.symbolFiles,
+                 "Symbol file (SDCC .map or .noi, NAME = VALUE lines; repeatable): names for addresses")
+      ->type_name("FILE");
+  app.add_option("--pc", o.pc, "Start at this logical address (hex or a symbol) instead of where reset left PC")
+      ->type_name("ADDR");
+  app.add_option("--exit-port", o.exitPort,
+                 "A write to this 16-bit I/O port (hex) ends the run with the value written as exit status")
+      ->type_name("PORT");
+  app.add_option("--watch", o.watches,
+                 "Stop after a write to physical memory in this range (hex address or a symbol, length)")
       ->type_name("ADDR[:LEN]");
   app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
       ->type_name("PORT");
@@ -211,6 +265,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return fail(e.what());
   }
+  // A file option given an empty name is a mistake, not "no file".
+  for (const char* name : {"--rom", "--load", "--fdd0", "--fdd1", "--input-file", "--trace", "--load-state",
+                           "--save-state", "--new-image"}) {
+    const CLI::Option* option = app.get_option(name);
+    if (option->count() > 0 && option->as<std::string>().empty())
+      return fail(std::string(name) + ": no file name given");
+  }
   if (stepsOption->count() > 0) {
     o.steps = runner::parseCount(o.stepsText);
     if (!o.steps) return fail("--steps: not a count of steps (0 to 2^64-1): '" + o.stepsText + "'");
@@ -220,15 +281,16 @@ int main(int argc, char** argv) {
     if (!o.traceLimitGiven)
       return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
   }
-
-  double clockRate = TRunPacer::DefaultClockRate;
+  std::optional<double> pacedRate;
   if (clockRateOption->count() > 0) {
-    const std::optional<double> rate = runner::parseClockRate(o.clockRateText);
-    if (!rate) return fail("--clock-rate: not a clock rate in Hz (1000 to 1000000000): '" + o.clockRateText + "'");
+    pacedRate = runner::parseClockRate(o.clockRateText);
+    if (!pacedRate) return fail("--clock-rate: not a clock rate in Hz (1000 to 1000000000): '" + o.clockRateText + "'");
     if (!o.paced) return fail("--clock-rate: only goes with --paced");
-    clockRate = *rate;
   }
-  if (o.paced) o.realtime = true;
+  if (o.paced) {
+    o.realtime = true;
+    if (!pacedRate) pacedRate = TRunPacer::DefaultClockRate;
+  }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
   if (!o.ramSize.empty() && !isRamSizeText(o.ramSize)) return fail("--ram-size: not a RAM size: " + o.ramSize);
@@ -238,18 +300,25 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  TSymbolTable symbols;
+  {
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  }
+  const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
   std::vector<uint16_t> breaks;
   for (const std::string& b : o.breaks) {
-    const std::optional<uint16_t> pc = runner::parseWord(b);
-    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF: " + b);
+    const std::optional<uint16_t> pc = runner::parseAddress(b, symbols);
+    if (!pc) return fail("--break: expected a hexadecimal logical address 0 to FFFF or a symbol: " + b);
     breaks.push_back(*pc);
   }
-  std::vector<TMemoryWatch> watches;
-  for (const std::string& w : o.watches) {
-    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w);
-    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space: " + w);
-    watches.push_back(*watch);
-  }
+  std::optional<uint16_t> startPc, exitPort;
+  if (!o.pc.empty() && !(startPc = runner::parseAddress(o.pc, symbols)))
+    return fail("--pc: expected a hexadecimal logical address 0 to FFFF or a symbol: " + o.pc);
+  if (!o.exitPort.empty() && !(exitPort = runner::parseWord(o.exitPort)))
+    return fail("--exit-port: expected a hexadecimal port 0 to FFFF: " + o.exitPort);
   std::vector<uint16_t> portWatches;
   for (const std::string& p : o.portWatches) {
     const std::optional<uint16_t> port = runner::parseWord(p);
@@ -304,8 +373,10 @@ int main(int argc, char** argv) {
     if (!o.romSize.empty()) machine.memory().setRomSize(o.romSize);
     if (!o.ramSize.empty()) machine.memory().setRamSize(o.ramSize);
     if (!o.rom.empty()) machine.bootRomAtReset = machine.memory().setRomImageFile(o.rom);
-    if (!o.load.empty()) machine.loadFileToRam(o.load);
+    if (!o.load.empty()) runner::loadProgramFile(machine, o.load);
   } catch (const TFileError& e) {
+    return fail(e.what());
+  } catch (const THexError& e) {
     return fail(e.what());
   }
   const std::string* images[2] = {&o.fdd0, &o.fdd1};
@@ -322,178 +393,42 @@ int main(int argc, char** argv) {
       return fail("--load-state: " + std::string(e.what()));
     }
   }
+  if (startPc) startAt(machine.cpu(), *startPc);
   // Typed input is fed like pasted text: a byte at a time, each once the
   // program has taken the previous one from RDR0.
   machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(typed.data()), typed.size()));
 
-  runner::TRunnerLinks links;
+  // Watches by name map through the MMU as it stands now.
+  std::vector<TMemoryWatch> watches;
+  for (const std::string& w : o.watches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w, symbols, machine.cpu());
+    if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
+    watches.push_back(*watch);
+  }
+
+  TSerialLinks links(machine.inOut());
   for (int channel = 0; channel < 2; ++channel) {
-    std::string error;
-    if (!o.asci[channel].empty() && !links.open(channel, o.asci[channel], error))
-      return fail("--asci" + std::to_string(channel) + ": " + error);
-  }
-  links.attach(machine.inOut());
-
-  std::string output;
-  bool consoleAtLineStart = true;  // where the program's console output left off
-  machine.inOut().setSendTap([&output, &consoleAtLineStart](uint8_t b) {
-    output.push_back(char(b));
-    consoleAtLineStart = b == '\n';
-  });
-  auto flushOutput = [&output] {
-    if (output.empty()) return;
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    std::fflush(stdout);
-    output.clear();
-  };
-
-  TZ180Cpu& cpu = machine.cpu();
-  for (uint16_t pc : breaks) cpu.debug.setBreakpoint(pc, true);
-  for (const TMemoryWatch& w : watches) cpu.debug.addMemoryWatch(w);
-  for (uint16_t port : portWatches) cpu.debug.addPortWatch({port, port, true, true});
-  cpu.debug.setHistoryEnabled(o.history);
-
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-  if (!o.traceFile.empty()) {
-    errno = 0;
-    trace.reset(std::fopen(o.traceFile.c_str(), "w"));
-    if (!trace) return fail(o.traceFile + ": " + (errno != 0 ? std::strerror(errno) : "cannot create file"));
-  }
-  uint64_t traced = 0;
-  auto tracing = [&] { return trace && (!o.traceLimitGiven || traced < *o.traceLimitGiven); };
-  // One step with a trace line when it executes an instruction.
-  auto tracedStep = [&] {
-    const bool idle = cpu.halted || cpu.sleeping || (cpu.dmaBurst && cpu.dmaHoldsProcessor());
-    const uint16_t pc = cpu.PC;
-    const uint32_t physicalPc = cpu.translateAddress(pc);
-    const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu, pc);
-    std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
-    for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu.peekLogical(uint16_t(pc + i)));
-    cpu.step(1);
-    const std::optional<TStopReason>& stop = cpu.debug.pendingStop();
-    if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
-    const std::string line = runner::traceLine(physicalPc, bytes, in.text, cpu) + "\n";
-    std::fputs(line.c_str(), trace.get());
-    ++traced;
-  };
-  std::optional<TStopReason> stopReason;
-
-  const auto wallStart = std::chrono::steady_clock::now();
-  auto lastServe = wallStart;
-  const uint64_t clocksBefore = cpu.elapsedClocks;
-  uint64_t executed = 0;
-  uint64_t sinceServe = 0;  // steps since the timers were last served
-  int exitCode = kExitOk;
-
-  auto serveTimers = [&] {
-    if (o.realtime) {
-      const auto now = std::chrono::steady_clock::now();
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastServe).count();
-      if (ms > 0) {
-        clock.advance(uint64_t(ms));
-        lastServe += std::chrono::milliseconds(ms);
-      }
-    } else {
-      clock.advance(TRunControl::RunInterval);
-    }
-  };
-  // Runs n steps (n <= one slice), serving the timers at every slice boundary.
-  auto runSteps = [&](uint64_t n) -> bool {
-    if (tracing()) {
-      uint64_t done = 0;
-      while (done < n && tracing() && !cpu.debug.pendingStop()) {
-        tracedStep();
-        ++done;
-      }
-      if (done < n && !cpu.debug.pendingStop()) cpu.step(uint32_t(n - done));
-    } else {
-      cpu.step(uint32_t(n));
-    }
-    executed += n;
-    if (std::optional<TStopReason> r = cpu.debug.takeStop()) {
-      stopReason = r;
-      executed -= r->stepsNotRun;
-    }
-    sinceServe += n;
-    if (sinceServe >= TRunControl::SliceSteps) {
-      sinceServe -= TRunControl::SliceSteps;
-      flushOutput();
-      serveTimers();
-      if (std::optional<TFileError> e = links.afterSlice(cpu.elapsedClocks)) {
-        fail(e->what());
-        return false;
-      }
-    }
-    if (std::optional<TFileError> e = machine.takePendingError()) {
-      flushOutput();
-      fail(e->what());
-      return false;
-    }
-    return true;
-  };
-
-  if (o.paced) links.pace(clockRate, cpu.elapsedClocks);
-  // With --until-halt, run in small chunks so the stop comes promptly.
-  const uint64_t chunk = o.untilHalt ? 1000 : TRunControl::SliceSteps;
-  bool halted = false;
-  for (;;) {
-    if (stopReason) break;
-    if (o.untilHalt && stoppedForGood(cpu)) {
-      halted = true;
-      break;
-    }
-    if (o.steps && executed >= *o.steps) break;
-    uint64_t n = std::min<uint64_t>(chunk, TRunControl::SliceSteps - sinceServe);
-    if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
-    if (!runSteps(n)) return kExitBadInput;
-  }
-  if (halted) {
-    // Let the console shift out what the program handed it before halting.
-    for (int i = 0; i < 10000 && (consoleBusy(cpu, 0) || (links.linked(1) && consoleBusy(cpu, 1))) && !stopReason;
-         ++i) {
-      uint64_t n = 100;
-      if (o.steps) n = std::min<uint64_t>(n, *o.steps - executed);
-      if (n == 0) break;
-      if (!runSteps(n)) return kExitBadInput;
-    }
-  } else if (o.untilHalt && !stopReason) {
-    exitCode = kExitStepsRanOut;
-  }
-  flushOutput();
-  if (std::optional<TFileError> e = links.drain(2000)) return fail(e->what());
-  if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
-    return fail(o.traceFile + ": cannot write the trace");
-  if (stopReason) {
-    std::printf("%s%s\n%s\n", consoleAtLineStart ? "" : "\n", stopReason->describe().c_str(),
-                registerLine(cpu).c_str());
-    if (o.history)
-      for (const THistoryEntry& e : cpu.debug.history())
-        std::printf("%s\n", runner::historyLine(e, machine.memory()).c_str());
+    if (o.asci[channel].empty()) continue;
+    if (const std::optional<std::string> error = runner::connectLink(links, channel, o.asci[channel]))
+      return fail("--asci" + std::to_string(channel) + ": " + *error);
   }
 
-  if (!o.saveState.empty()) {
-    try {
-      machine.saveState(o.saveState);
-    } catch (const TFileError& e) {
-      return fail("--save-state: " + std::string(e.what()));
-    }
-  }
-
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  const uint64_t clocks = cpu.elapsedClocks - clocksBefore;
-
-  if (o.screen) std::fputs(screenText(machine.terminal()).c_str(), stdout);
-  if (o.regs && !stopReason) std::printf("%s\n", registerLine(cpu).c_str());
-  for (const runner::TPeek& p : peeks) {
-    std::vector<uint8_t> bytes(p.length);
-    for (uint32_t i = 0; i < p.length; ++i) bytes[i] = machine.memory().readByte(p.address + i);
-    std::fputs(runner::hexDump(p.address, bytes).c_str(), stdout);
-  }
-  std::fflush(stdout);
-  if (o.stats) {
-    std::fprintf(stderr, "steps=%llu clocks=%llu seconds=%.3f steps/s=%.0f MHz=%.1f\n", (unsigned long long)executed,
-                 (unsigned long long)clocks, seconds, seconds > 0 ? double(executed) / seconds : 0.0,
-                 seconds > 0 ? double(clocks) / seconds / 1e6 : 0.0);
-  }
-  return exitCode;
+  runner::TSessionPlan plan;
+  plan.steps = o.steps;
+  plan.untilHalt = o.untilHalt;
+  plan.realtime = o.realtime;
+  plan.breaks = breaks;
+  plan.watches = watches;
+  plan.portWatches = portWatches;
+  plan.exitPort = exitPort;
+  plan.history = o.history;
+  plan.traceFile = o.traceFile;
+  plan.traceLimit = o.traceLimitGiven;
+  plan.names = names;
+  plan.links = links.any() ? &links : nullptr;
+  plan.pacedRate = pacedRate;
+  runner::TRunnerSession session(machine, clock, std::move(plan));
+  if (const std::optional<std::string> error = session.openTrace()) return fail(*error);
+  if (const std::optional<std::string> error = session.run()) return fail(*error);
+  return report(o, peeks, machine, session, symbols, exitPort);
 }

@@ -353,16 +353,19 @@ bool TSystemSettings::writeAttribute(const std::string& section, const std::stri
 
 std::string TSystemSettings::readString(const std::string& section, const std::string& key,
                                         const std::string& defaultValue) const {
+  if (observer_) observer_('r', section, key);
   return readAttribute(section, key, valueAttribute, defaultValue);
 }
 
 int32_t TSystemSettings::readInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
+  if (observer_) observer_('r', section, key);
   const pugi::xml_attribute attribute = findAttribute(section, key, valueAttribute);
   if (!attribute) return defaultValue;
   return parseInteger(attribute.value()).value_or(defaultValue);
 }
 
 bool TSystemSettings::readBoolean(const std::string& section, const std::string& key, bool defaultValue) const {
+  if (observer_) observer_('r', section, key);
   const pugi::xml_attribute attribute = findAttribute(section, key, valueAttribute);
   if (!attribute) return defaultValue;
   if (equalsIgnoringCase(attribute.value(), "true")) return true;
@@ -371,14 +374,17 @@ bool TSystemSettings::readBoolean(const std::string& section, const std::string&
 }
 
 bool TSystemSettings::writeString(const std::string& section, const std::string& key, const std::string& value) {
+  if (observer_) observer_('w', section, key);
   return writeAttribute(section, key, valueAttribute, value);
 }
 
 void TSystemSettings::writeInteger(const std::string& section, const std::string& key, int32_t value) {
+  if (observer_) observer_('w', section, key);
   writeAttribute(section, key, valueAttribute, std::to_string(value));
 }
 
 void TSystemSettings::writeBoolean(const std::string& section, const std::string& key, bool value) {
+  if (observer_) observer_('w', section, key);
   writeAttribute(section, key, valueAttribute, value ? "True" : "False");
 }
 

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -118,12 +119,18 @@ class TSystemSettings {
   void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool readOnly() const { return readOnly_; }
 
+  // Sees every read ('r') and write ('w') of a value, in order, before it
+  // happens: how tests pin the order the machine reads and writes its keys.
+  using TAccessObserver = std::function<void(char access, const std::string& section, const std::string& key)>;
+  void setAccessObserver(TAccessObserver observer) { observer_ = std::move(observer); }
+
   bool changed() const { return changed_; }
   const std::filesystem::path& fileName() const { return file_; }
   // Set when the file existed but could not be read or parsed: path and reason.
   const std::optional<std::string>& loadError() const { return loadError_; }
 
  private:
+  TAccessObserver observer_;
   void load();
   void startEmpty();
   pugi::xml_attribute findAttribute(const std::string& section, const std::string& key, const char* name) const;

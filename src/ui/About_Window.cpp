@@ -1,6 +1,5 @@
 #include "About_Window.h"
 
-#include "Form_Geometry.h"
 #include "Version_Info.h"
 
 #include <QEvent>
@@ -39,7 +38,8 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& colou
 }
 }  // namespace
 
-TAboutWindow::TAboutWindow(TSystemSettings& settings, QWidget* parent) : QDialog(parent), settings_(settings) {
+TAboutWindow::TAboutWindow(TSystemSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), geometry_(*this, settings, "AboutWindow") {
   setWindowTitle(QStringLiteral("Über Tessaline ..."));
   setObjectName(QStringLiteral("AboutWindow"));
   QPalette pal = palette();
@@ -100,9 +100,7 @@ TAboutWindow::TAboutWindow(TSystemSettings& settings, QWidget* parent) : QDialog
 // FormShow
 void TAboutWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "AboutWindow");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
   labelVersion_->setText(QStringLiteral("Version: ") + versioninfo::fileVersionText());
   labelProgSystem_->setText(versioninfo::targetPlatformText() + QLatin1Char(' ') + versioninfo::guiLibraryText() +
                             QStringLiteral(" & ") + versioninfo::buildToolText());
@@ -114,8 +112,7 @@ void TAboutWindow::showEvent(QShowEvent* event) {
 }
 
 void TAboutWindow::done(int result) {
-  TWidgetGeometry geometry(*this, "AboutWindow");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QDialog::done(result);
 }
 

@@ -4,6 +4,8 @@
 // resized; its position is kept in the settings store as "AboutWindow".
 #pragma once
 
+#include "Remembered_Geometry.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -36,6 +38,7 @@ class TAboutWindow : public QDialog {
   void renderImage();
 
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   QLabel* labelVersion_ = nullptr;
   QLabel* labelProgSystem_ = nullptr;
   QWidget* panelAboutImage_ = nullptr;

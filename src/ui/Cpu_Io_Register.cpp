@@ -1,10 +1,8 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "Z180_CPU.h"
 
 #include "Cpu_Io_Register.h"
 
-#include "Form_Geometry.h"
 #include "Register_Item.h"
 
 #include <QCloseEvent>
@@ -37,7 +35,10 @@ QWidget* panel(const QColor& colour, QWidget* parent) {
 }  // namespace
 
 TCpuIoRegister::TCpuIoRegister(TMachine& machine, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
+    : QWidget(parent, Qt::Window),
+      machine_(machine),
+      settings_(settings),
+      geometry_(*this, settings, "CpuIoRegister", TRememberedGeometry::TSizing::FixedToContent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("CPU I/O-Register"));
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -141,16 +142,11 @@ void TCpuIoRegister::refreshIoRegisters() {
 
 void TCpuIoRegister::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "CpuIoRegister");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   refreshIoRegisters();
 }
 
 void TCpuIoRegister::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "CpuIoRegister");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }

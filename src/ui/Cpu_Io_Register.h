@@ -4,6 +4,8 @@
 // QPointer, which empties itself then.
 #pragma once
 
+#include "Remembered_Geometry.h"
+
 #include <QWidget>
 
 #include <array>
@@ -31,5 +33,6 @@ class TCpuIoRegister : public QWidget {
  private:
   TMachine& machine_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   std::array<TRegisterItem*, 64> items_{};
 };

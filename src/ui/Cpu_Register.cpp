@@ -1,10 +1,8 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "Z180_CPU.h"
 
 #include "Cpu_Register.h"
 
-#include "Form_Geometry.h"
 #include "Register_Item.h"
 #include "Register_Lamp.h"
 
@@ -79,7 +77,10 @@ QWidget* colouredGroup(const QColor& colour, const QString& title, QGridLayout*&
 }  // namespace
 
 TCpuRegister::TCpuRegister(TMachine& machine, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
+    : QWidget(parent, Qt::Window),
+      machine_(machine),
+      settings_(settings),
+      geometry_(*this, settings, "CpuRegister", TRememberedGeometry::TSizing::FixedToContent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("CPU-Register"));
   QFont f(QStringLiteral("DejaVu Sans"));
@@ -175,16 +176,11 @@ void TCpuRegister::refreshRegisters() {
 
 void TCpuRegister::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "CpuRegister");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   refreshRegisters();
 }
 
 void TCpuRegister::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "CpuRegister");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }

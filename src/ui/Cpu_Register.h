@@ -4,6 +4,8 @@
 // QPointer, which empties itself then.
 #pragma once
 
+#include "Remembered_Geometry.h"
+
 #include <QWidget>
 
 #include <QMap>
@@ -34,6 +36,7 @@ class TCpuRegister : public QWidget {
  private:
   TMachine& machine_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   QMap<QString, TRegisterItem*> items_;
   QMap<QString, TRegisterLamp*> lamps_;
 };

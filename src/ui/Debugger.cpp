@@ -1,5 +1,7 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
+#include "Break_Condition.h"
 #include "Debug_Settings.h"
+#include "Debug_Symbols.h"
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Run_Control.h"
 #include "System_Settings.h"
@@ -7,13 +9,15 @@
 
 #include "Debugger.h"
 
-#include "Form_Geometry.h"
 #include "Memory_Editor.h"
+#include "Memory_Pane.h"
+#include "Register_Pane.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -98,10 +102,6 @@ QIcon gutterIcon(bool breakpoint, bool pc) {
   return QIcon(pixmap);
 }
 
-QString hex(unsigned value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A tree with monospaced rows of the same height and no root decoration.
@@ -122,7 +122,11 @@ QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const QFont& 
 }  // namespace
 
 TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), run_(run), settings_(settings) {
+    : QWidget(parent, Qt::Window),
+      machine_(machine),
+      run_(run),
+      settings_(settings),
+      geometry_(*this, settings, "Debugger") {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("Debugger"));
   setWindowTitle(QStringLiteral("Debugger"));
@@ -166,19 +170,34 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   gotoEdit_ = new QLineEdit(this);
   gotoEdit_->setObjectName(QStringLiteral("editGoto"));
   gotoEdit_->setFont(font);
-  gotoEdit_->setFixedWidth(7 * charWidth + 12);
-  gotoEdit_->setToolTip(QString::fromUtf8("Zeigt die Liste ab einer logischen Adresse (hexadezimal)."));
+  gotoEdit_->setFixedWidth(10 * charWidth + 12);
+  gotoEdit_->setToolTip(
+      QString::fromUtf8("Zeigt die Liste ab einer logischen Adresse (hexadezimal) oder einem Symbol."));
   gotoLabel->setBuddy(gotoEdit_);
   connect(gotoEdit_, &QLineEdit::returnPressed, this, [this] {
-    const auto at = TDebuggerModel::parseRange(gotoEdit_->text().toStdString(), 0xFFFF);
-    if (!at || at->first != at->second) {
+    static const TSymbolTable kNone;
+    const auto at = (symbols() ? *symbols() : kNone).parseAddress(gotoEdit_->text().toStdString());
+    if (!at) {
       report_(QString::fromUtf8("\"%1\" ist keine gültige Adresse").arg(gotoEdit_->text()));
       return;
     }
-    showAddress(uint16_t(at->first));
+    showAddress(*at);
     listing_->setFocus();
   });
   commands->addWidget(gotoEdit_);
+  auto* symbolButton = new QPushButton(QString::fromUtf8("Symbole laden …"), this);
+  symbolButton->setObjectName(QStringLiteral("buttonLoadSymbols"));
+  symbolButton->setToolTip(QString::fromUtf8(
+      "Liest Symbole aus einer Datei (SDCC .map oder .noi, Zeilen \"Name = Wert\"); sie gelten, bis die Liste "
+      "geleert wird."));
+  symbolButton->setAutoDefault(false);
+  symbolButton->setFocusPolicy(Qt::NoFocus);
+  connect(symbolButton, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("Symbole laden"), QString(),
+                                                      QString::fromUtf8("Symbole (*.map *.noi *.sym);;Alle (*)"));
+    if (!path.isEmpty()) addSymbolFile(path);
+  });
+  commands->addWidget(symbolButton);
   layout->addLayout(commands);
 
   reason_ = new QLabel(this);
@@ -189,9 +208,12 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   reason_->setAutoFillBackground(true);
   layout->addWidget(reason_);
 
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  auto* vertical = new QSplitter(Qt::Vertical, this);
+  vertical->setChildrenCollapsible(false);
+  layout->addWidget(vertical, 1);
+  auto* splitter = new QSplitter(Qt::Horizontal, vertical);
   splitter->setChildrenCollapsible(false);
-  layout->addWidget(splitter, 1);
+  vertical->addWidget(splitter);
 
   // The disassembly.
   listing_ = new QTableWidget(0, 5, splitter);
@@ -224,6 +246,12 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   connect(listing_, &QTableWidget::cellClicked, this, [this](int row, int column) {
     if (column == GutterColumn) toggleBreakpoint(row);
   });
+  // The cursor never rests on a label line.
+  connect(listing_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int previous, int) {
+    if (row < 0 || rowIndex(row) >= 0) return;
+    const int next = row + (previous > row && row > 0 ? -1 : 1);
+    if (next < listing_->rowCount()) listing_->setCurrentCell(next, column);
+  });
   auto* toggle = new QAction(this);
   toggle->setObjectName(QStringLiteral("actionToggleBreakpoint"));
   toggle->setShortcut(QKeySequence(Qt::Key_F2));
@@ -239,9 +267,13 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   // Breakpoints and watches.
   auto* watchGroup = new QGroupBox(QString::fromUtf8("Haltepunkte und Überwachungen"), side);
   auto* watchLayout = new QVBoxLayout(watchGroup);
-  watches_ = makeList(watchGroup, {QStringLiteral("Art"), QStringLiteral("Adresse")}, font);
+  watches_ = makeList(
+      watchGroup,
+      {QStringLiteral("Art"), QStringLiteral("Adresse"), QStringLiteral("Bedingung"), QStringLiteral("Treffer")}, font);
   watches_->setObjectName(QStringLiteral("listWatches"));
   watches_->setColumnWidth(0, 22 * charWidth);
+  watches_->setColumnWidth(1, 14 * charWidth);
+  watches_->setColumnWidth(2, 18 * charWidth);
   watchLayout->addWidget(watches_);
   connect(watches_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     const int i = watches_->indexOfTopLevelItem(item);
@@ -260,10 +292,19 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   watchEdit_->setFont(font);
   watchEdit_->setPlaceholderText(QStringLiteral("F102-F105"));
   watchEdit_->setToolTip(QString::fromUtf8(
-      "Haltepunkt: logische Adresse; Speicher: physische Adresse oder Bereich; Port: Portnummer oder Bereich "
-      "(hexadezimal)."));
+      "Haltepunkt: logische Adresse oder Symbol; Speicher: physische Adresse oder Bereich, oder ein Symbol "
+      "(seine logische Adresse, durch die MMU abgebildet); Port: Portnummer oder Bereich (hexadezimal)."));
   watchEdit_->setMinimumWidth(12 * charWidth);
   addRow->addWidget(watchEdit_, 1);
+  conditionEdit_ = new QLineEdit(watchGroup);
+  conditionEdit_->setObjectName(QStringLiteral("editBreakCondition"));
+  conditionEdit_->setFont(font);
+  conditionEdit_->setPlaceholderText(QStringLiteral("Bedingung"));
+  conditionEdit_->setToolTip(QString::fromUtf8(
+      "Nur für Haltepunkte: hält nur, wenn die Bedingung gilt, z. B. B == 0 && (HL) != 0D. Register, Flags "
+      "(ZF, CF, SF, HF, PF, NF), (Adresse), Symbole, == != < <= > >= && ||; Zahlen hexadezimal."));
+  conditionEdit_->setMinimumWidth(12 * charWidth);
+  addRow->addWidget(conditionEdit_, 1);
   auto* addButton = new QPushButton(QString::fromUtf8("Hinzufügen"), watchGroup);
   addButton->setObjectName(QStringLiteral("buttonAddWatch"));
   addButton->setAutoDefault(false);
@@ -274,8 +315,12 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   addRow->addWidget(removeButton_);
   watchLayout->addLayout(addRow);
   const auto add = [this] {
-    if (addWatch(TWatchKind(kindBox_->currentIndex()), watchEdit_->text())) watchEdit_->clear();
+    if (addWatch(TWatchKind(kindBox_->currentIndex()), watchEdit_->text(), conditionEdit_->text())) {
+      watchEdit_->clear();
+      conditionEdit_->clear();
+    }
   };
+  connect(conditionEdit_, &QLineEdit::returnPressed, this, add);
   connect(addButton, &QPushButton::clicked, this, add);
   connect(watchEdit_, &QLineEdit::returnPressed, this, add);
   connect(removeButton_, &QPushButton::clicked, this, [this] { removeWatch(); });
@@ -311,8 +356,38 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
 
-  resize(980, 600);
-  setRunning(run_.state() != TRunControl::TState::Stopped);
+  // Registers and memory below.
+  auto* bottom = new QSplitter(Qt::Horizontal, vertical);
+  bottom->setChildrenCollapsible(false);
+  auto* registerGroup = new QGroupBox(QStringLiteral("Register"), bottom);
+  auto* registerLayout = new QVBoxLayout(registerGroup);
+  registers_ = new TRegisterPane(machine_.cpu(), machine_.debugSymbols, registerGroup);
+  registers_->onError = [this](const QString& text) { report_(text); };
+  registers_->onChanged = [this] {
+    pc_ = machine_.cpu().PC;
+    refreshDebugger();
+  };
+  registerLayout->addWidget(registers_);
+  auto* memoryGroup = new QGroupBox(QStringLiteral("Speicher (logisch)"), bottom);
+  auto* memoryLayout = new QVBoxLayout(memoryGroup);
+  memoryPane_ = new TMemoryPane(machine_.cpu(), machine_.memory(), machine_.debugSymbols, memoryGroup);
+  memoryPane_->onError = [this](const QString& text) { report_(text); };
+  memoryLayout->addWidget(memoryPane_);
+  bottom->addWidget(registerGroup);
+  bottom->addWidget(memoryGroup);
+  bottom->setStretchFactor(1, 1);
+  vertical->addWidget(bottom);
+  vertical->setStretchFactor(0, 3);
+  vertical->setStretchFactor(1, 2);
+
+  reloadSymbols();
+  resize(1100, 860);
+  // Opened while Run runs, it shows the machine as it stands at this moment
+  // (lists, history, listing at PC) and waits for the next stop to follow.
+  running_ = run_.state() != TRunControl::TState::Stopped;
+  refreshDebugger();
+  findChild<QPushButton*>(QStringLiteral("buttonStop"))->setEnabled(running_);
+  if (running_) setReason(QString::fromUtf8("Läuft …"), false);
   listing_->setFocus();
 }
 
@@ -337,15 +412,48 @@ QPushButton* TDebugger::addCommand(const QString& caption, const QString& hint, 
 
 // --- what it shows -------------------------------------------------------------
 
+void TDebugger::reloadSymbols() {
+  const std::vector<std::string> problems =
+      machine_.debugSymbols.reload(settings_, machine_.memory().getRomImageFile());
+  if (problems.empty()) return;
+  QString text;
+  for (const std::string& p : problems) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + qs(p);
+  report_(text);
+}
+
+const TSymbolTable* TDebugger::symbols() const { return machine_.debugSymbols.active(); }
+
+void TDebugger::addSymbolFile(const QString& path) {
+  const std::vector<std::string> problems =
+      machine_.debugSymbols.addFile(settings_, path.toStdString(), machine_.memory().getRomImageFile());
+  if (!problems.empty()) {
+    QString text;
+    for (const std::string& p : problems) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + qs(p);
+    report_(text);
+  }
+  rows_.clear();
+  refreshDebugger();
+}
+
+int TDebugger::tableRow(int index) const {
+  return index >= 0 && size_t(index) < tableRows_.size() ? tableRows_[size_t(index)] : -1;
+}
+
+int TDebugger::rowIndex(int tableRow) const {
+  return tableRow >= 0 && size_t(tableRow) < indexes_.size() ? indexes_[size_t(tableRow)] : -1;
+}
+
 void TDebugger::refreshDebugger() {
   const TZ180Cpu& cpu = machine_.cpu();
   pc_ = cpu.PC;
+  reloadSymbols();
   // The listing stays where it is while PC moves inside it (decoded again:
   // the program may have changed it), else it is laid out around PC.
   const std::vector<TListingRow> again =
-      rows_.empty() ? std::vector<TListingRow>() : TDebuggerModel::listingFrom(cpu, rows_.front().pc, kRows);
+      rows_.empty() ? std::vector<TListingRow>() : TDebuggerModel::listingFrom(cpu, rows_.front().pc, kRows, symbols());
   const int at = TDebuggerModel::rowOf(again, pc_);
-  rows_ = at >= 0 && at < kRows - kEndMargin ? again : TDebuggerModel::listing(cpu, pc_, kRowsBeforePc, kRows);
+  rows_ =
+      at >= 0 && at < kRows - kEndMargin ? again : TDebuggerModel::listing(cpu, pc_, kRowsBeforePc, kRows, symbols());
   fillListing();
   const int row = pcRow();
   if (row >= 0) {
@@ -358,18 +466,27 @@ void TDebugger::refreshDebugger() {
   }
   fillWatches();
   fillHistory();
-  if (!running_)
-    setReason(QStringLiteral("Angehalten bei %1 (%2)").arg(hex(pc_, 4), hex(cpu.translateAddress(pc_), 5)), false);
+  registers_->refresh();
+  memoryPane_->refresh();
+  if (!running_) {
+    const std::string name = symbols() ? symbols()->describe(pc_) : std::string();
+    setReason(QStringLiteral("Angehalten bei %1%2 (%3)")
+                  .arg(name.empty() ? QString() : qs(name) + QStringLiteral(" = "), qs(hex4(pc_)),
+                       qs(hex5(cpu.translateAddress(pc_)))),
+              false);
+  }
 }
 
 void TDebugger::showStop(const TStopReason& reason) {
   refreshDebugger();
-  setReason(qs(TDebuggerModel::reasonText(reason)), true);
+  setReason(qs(TDebuggerModel::reasonText(reason, symbols())), true);
 }
 
 void TDebugger::setRunning(bool running) {
   running_ = running;
   findChild<QPushButton*>(QStringLiteral("buttonStop"))->setEnabled(running);
+  registers_->setRunning(running);
+  memoryPane_->setRunning(running);
   if (running)
     setReason(QString::fromUtf8("Läuft …"), false);
   else
@@ -377,9 +494,9 @@ void TDebugger::setRunning(bool running) {
 }
 
 void TDebugger::showAddress(uint16_t pc) {
-  rows_ = TDebuggerModel::listing(machine_.cpu(), pc, kRowsBeforePc, kRows);
+  rows_ = TDebuggerModel::listing(machine_.cpu(), pc, kRowsBeforePc, kRows, symbols());
   fillListing();
-  const int row = TDebuggerModel::rowOf(rows_, pc);
+  const int row = tableRow(TDebuggerModel::rowOf(rows_, pc));
   if (row < 0) return;
   listing_->setCurrentCell(row, InstructionColumn);
   listing_->scrollToItem(listing_->item(row, InstructionColumn), QAbstractItemView::PositionAtCenter);
@@ -399,19 +516,46 @@ void TDebugger::setReason(const QString& text, bool alert) {
 
 void TDebugger::fillListing() {
   listing_->setUpdatesEnabled(false);
-  listing_->setRowCount(int(rows_.size()));
+  // A label line above each row that has a symbol.
+  tableRows_.clear();
+  indexes_.clear();
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const TListingRow& r = rows_[i];
-    const QString texts[] = {QString(), hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.bytesText()), qs(r.instruction.text)};
+    if (!rows_[i].label.empty()) indexes_.push_back(-1);
+    tableRows_.push_back(int(indexes_.size()));
+    indexes_.push_back(int(i));
+  }
+  listing_->clearSpans();
+  listing_->setRowCount(int(indexes_.size()));
+  for (size_t t = 0; t < indexes_.size(); ++t) {
+    const int index = indexes_[t];
+    QString texts[5];
+    if (index >= 0) {
+      const TListingRow& r = rows_[size_t(index)];
+      texts[AddressColumn] = qs(hex4(r.pc));
+      texts[PhysicalColumn] = qs(hex5(r.physicalPc));
+      texts[BytesColumn] = qs(r.bytesText());
+      texts[InstructionColumn] = qs(r.instruction.text);
+    } else {
+      texts[AddressColumn] = qs(rows_[size_t(indexes_[t + 1])].label) + QLatin1Char(':');
+    }
     for (int column = 0; column < 5; ++column) {
-      QTableWidgetItem* item = listing_->item(int(i), column);
+      QTableWidgetItem* item = listing_->item(int(t), column);
       if (item == nullptr) {
         item = new QTableWidgetItem;
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        listing_->setItem(int(i), column, item);
+        listing_->setItem(int(t), column, item);
       }
       item->setText(texts[column]);
+      QFont f = item->font();
+      f.setBold(index < 0);
+      item->setFont(f);
+      if (index < 0) {  // items are reused: nothing of an earlier row's marks
+        item->setIcon(QIcon());
+        item->setToolTip(QString());
+        item->setBackground(QBrush());
+      }
     }
+    if (index < 0) listing_->setSpan(int(t), AddressColumn, 1, 4);
   }
   markGutter();
   listing_->setUpdatesEnabled(true);
@@ -422,11 +566,15 @@ void TDebugger::markGutter() {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const bool breakpoint = debug.hasBreakpoint(rows_[i].pc);
     const bool pc = rows_[i].pc == pc_;
-    QTableWidgetItem* gutter = listing_->item(int(i), GutterColumn);
+    const int t = tableRow(int(i));
+    QTableWidgetItem* gutter = listing_->item(t, GutterColumn);
     gutter->setIcon(breakpoint || pc ? gutterIcon(breakpoint, pc) : QIcon());
-    gutter->setToolTip(breakpoint ? QStringLiteral("Haltepunkt") : QString());
+    const TBreakCondition* condition = breakpoint ? debug.condition(rows_[i].pc) : nullptr;
+    gutter->setToolTip(!breakpoint ? QString()
+                       : condition ? QStringLiteral("Haltepunkt, wenn ") + qs(condition->text())
+                                   : QStringLiteral("Haltepunkt"));
     const QBrush background = pc ? QBrush(kPcBackground) : breakpoint ? QBrush(kBreakpointBackground) : QBrush();
-    for (int column = 0; column < 5; ++column) listing_->item(int(i), column)->setBackground(background);
+    for (int column = 0; column < 5; ++column) listing_->item(t, column)->setBackground(background);
   }
 }
 
@@ -434,8 +582,16 @@ void TDebugger::fillWatches() {
   const int current = watches_->currentItem() != nullptr ? watches_->indexOfTopLevelItem(watches_->currentItem()) : -1;
   entries_ = TDebuggerModel::watchEntries(machine_.cpu().debug);
   watches_->clear();
+  const TZ180Debug& debug = machine_.cpu().debug;
   for (const TWatchEntry& e : entries_) {
-    auto* item = new QTreeWidgetItem(watches_, {qs(e.kindText), qs(e.rangeText)});
+    QString range = qs(e.rangeText), condition, hits;
+    if (e.kind == TWatchEntry::TKind::Breakpoint) {
+      if (symbols())
+        if (const std::string name = symbols()->describe(e.pc); !name.empty()) range += QLatin1Char(' ') + qs(name);
+      if (const TBreakCondition* c = debug.condition(e.pc)) condition = qs(c->text());
+      hits = QString::number(debug.hits(e.pc));
+    }
+    auto* item = new QTreeWidgetItem(watches_, {qs(e.kindText), range, condition, hits});
     item->setFont(0, font());
     if (e.kind == TWatchEntry::TKind::Breakpoint) item->setIcon(0, gutterIcon(true, false));
   }
@@ -446,8 +602,8 @@ void TDebugger::fillWatches() {
 
 void TDebugger::fillHistory() {
   history_->clear();
-  for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory()))
-    new QTreeWidgetItem(history_, {hex(r.pc, 4), hex(r.physicalPc, 5), qs(r.instruction.text)});
+  for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory(), symbols()))
+    new QTreeWidgetItem(history_, {qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.instruction.text)});
   // The newest at the bottom, in sight once the list has laid its rows out.
   QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }
@@ -469,12 +625,13 @@ void TDebugger::run() { guarded(&TRunControl::run); }
 void TDebugger::stop() { guarded(&TRunControl::stop); }
 
 void TDebugger::runToCursor() {
-  const int row = listing_->currentRow();
+  const int row = rowIndex(listing_->currentRow());
   if (row < 0 || size_t(row) >= rows_.size()) return;
   run_.runToCursor(rows_[size_t(row)].pc);
 }
 
-void TDebugger::toggleBreakpoint(int row) {
+void TDebugger::toggleBreakpoint(int tableRow) {
+  const int row = rowIndex(tableRow);
   if (row < 0 || size_t(row) >= rows_.size()) return;
   TZ180Debug& debug = machine_.cpu().debug;
   const uint16_t pc = rows_[size_t(row)].pc;
@@ -482,9 +639,27 @@ void TDebugger::toggleBreakpoint(int row) {
   watchesChanged();
 }
 
-bool TDebugger::addWatch(TWatchKind kind, const QString& text) {
-  TZ180Debug& debug = machine_.cpu().debug;
-  const auto range = TDebuggerModel::parseRange(text.toStdString(), kind == MemoryWriteKind ? 0xFFFFF : 0xFFFF);
+bool TDebugger::addWatch(TWatchKind kind, const QString& text, const QString& conditionText) {
+  TZ180Cpu& cpu = machine_.cpu();
+  TZ180Debug& debug = cpu.debug;
+  auto range = TDebuggerModel::parseRange(text.toStdString(), kind == MemoryWriteKind ? 0xFFFFF : 0xFFFF);
+  // A name: its logical address; a memory watch watches where the MMU maps it now.
+  if (symbols() && kind != PortReadKind && kind != PortWriteKind && kind != PortReadWriteKind &&
+      (!range || symbols()->find(text.trimmed().toStdString()))) {
+    if (const std::optional<uint16_t> a = symbols()->parseAddress(text.toStdString())) {
+      const uint32_t at = kind == MemoryWriteKind ? cpu.translateAddress(*a) : *a;
+      range = std::pair{at, at};
+    }
+  }
+  std::optional<TBreakCondition> condition;
+  if (kind == BreakpointKind && !conditionText.trimmed().isEmpty()) {
+    std::string error;
+    condition = TBreakCondition::compile(conditionText.toStdString(), symbols(), error);
+    if (!condition) {
+      report_(QString::fromUtf8("Bedingung \"%1\": %2").arg(conditionText, qs(error)));
+      return false;
+    }
+  }
   if (!range || (kind == BreakpointKind && range->first != range->second)) {
     report_(
         QString::fromUtf8("\"%1\" ist keine gültige %2")
@@ -492,7 +667,10 @@ bool TDebugger::addWatch(TWatchKind kind, const QString& text) {
     return false;
   }
   switch (kind) {
-    case BreakpointKind: debug.setBreakpoint(uint16_t(range->first), true); break;
+    case BreakpointKind:
+      debug.setBreakpoint(uint16_t(range->first), true);
+      debug.setCondition(cpu, uint16_t(range->first), condition);
+      break;
     case MemoryWriteKind: debug.addMemoryWatch({range->first, range->second}); break;
     case PortReadKind:
     case PortWriteKind:
@@ -524,13 +702,10 @@ void TDebugger::watchesChanged() {
 
 void TDebugger::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
 }
 
 void TDebugger::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "Debugger");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }

@@ -1,7 +1,14 @@
 // The debugger window (Shift+F12): the disassembly around PC with a gutter
 // of breakpoints, the commands Single Step, Step Over, Step Out, Run to
-// Cursor, Run and Stop, the list of breakpoints and watches, the history of
-// the last instructions and the reason of the last stop.
+// Cursor, Run and Stop, the list of breakpoints (with conditions and hit
+// counts) and watches, the history of the last instructions, the reason of
+// the last stop, the register pane (editable while stopped) and the memory
+// pane over the logical address space.
+//
+// Symbols (TDebugSymbols: the ROM image's own files and those added with
+// "Symbole laden…") name addresses everywhere: label lines in the listing,
+// operands, the history, the stop reason, the register pane; and every
+// address field takes a name.
 //
 // Like the other views it is refreshed after Stop, Single Step, Reset and
 // each slow-run step, never while Run runs, and reads the machine without
@@ -14,6 +21,7 @@
 #pragma once
 
 #include "Debugger_Model.h"
+#include "Remembered_Geometry.h"
 
 #include <QWidget>
 
@@ -28,6 +36,9 @@ class QPushButton;
 class QTableWidget;
 class QTreeWidget;
 class TMachine;
+class TSymbolTable;
+class TMemoryPane;
+class TRegisterPane;
 class TRunControl;
 class TSystemSettings;
 
@@ -61,22 +72,34 @@ class TDebugger : public QWidget {
   void stop();
   // A click into the gutter of a row.
   void toggleBreakpoint(int row);
-  // The add row: kind and text as typed; false (and a report) when the text
-  // is no address or range.
-  bool addWatch(TWatchKind kind, const QString& text);
+  // The add row: kind and text as typed (and, for a breakpoint, a
+  // condition; empty for none); false (and a report) when the text is no
+  // address or range, or the condition does not parse.
+  bool addWatch(TWatchKind kind, const QString& text, const QString& condition = QString());
+  // Adds a symbol file to the user's list and reads it; problems reach the
+  // error reporter.
+  void addSymbolFile(const QString& path);
   // Removes the list's current entry.
   void removeWatch();
 
   QTableWidget* disassembly() const { return listing_; }
   const std::vector<TListingRow>& rows() const { return rows_; }
   // The row of PC in the listing, -1 when PC is not in it.
-  int pcRow() const { return TDebuggerModel::rowOf(rows_, pc_); }
+  // (The table's row: label lines count.)
+  int pcRow() const { return tableRow(TDebuggerModel::rowOf(rows_, pc_)); }
+  // The table row of rows()[index] and back (-1 for a label line).
+  int tableRow(int index) const;
+  int rowIndex(int tableRow) const;
   QTreeWidget* watchList() const { return watches_; }
   QTreeWidget* historyList() const { return history_; }
   QCheckBox* historyBox() const { return historyBox_; }
   QString reasonText() const;
   QComboBox* watchKindBox() const { return kindBox_; }
   QLineEdit* watchEdit() const { return watchEdit_; }
+  QLineEdit* conditionEdit() const { return conditionEdit_; }
+  QLineEdit* gotoEdit() const { return gotoEdit_; }
+  TRegisterPane* registerPane() const { return registers_; }
+  TMemoryPane* memoryPane() const { return memoryPane_; }
   // How an error reaches the user; a message box unless replaced (tests).
   void setErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
@@ -94,12 +117,15 @@ class TDebugger : public QWidget {
   void markGutter();
   void watchesChanged();
   void setReason(const QString& text, bool alert);
+  void reloadSymbols();
+  const TSymbolTable* symbols() const;
   // Runs a command, showing a file error it raises.
   void guarded(void (TRunControl::*command)());
 
   TMachine& machine_;
   TRunControl& run_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   std::vector<TListingRow> rows_;
   uint16_t pc_ = 0;
   bool running_ = false;
@@ -110,6 +136,11 @@ class TDebugger : public QWidget {
   QTreeWidget* watches_ = nullptr;
   QComboBox* kindBox_ = nullptr;
   QLineEdit* watchEdit_ = nullptr;
+  QLineEdit* conditionEdit_ = nullptr;
+  TRegisterPane* registers_ = nullptr;
+  TMemoryPane* memoryPane_ = nullptr;
+  std::vector<int> tableRows_;  // rows_ index -> table row
+  std::vector<int> indexes_;    // table row -> rows_ index, -1 for a label line
   QPushButton* removeButton_ = nullptr;
   QTreeWidget* history_ = nullptr;
   QCheckBox* historyBox_ = nullptr;

@@ -5,12 +5,7 @@
 // The floppy controller drives it through TDriveLamp.
 #pragma once
 
-// The controller has a field named "signals", which Qt defines as a keyword:
-// keep the macro away from the core header whatever was included before.
-#pragma push_macro("signals")
-#undef signals
 #include "System_Fdc.h"
-#pragma pop_macro("signals")
 
 #include <QWidget>
 

@@ -1,11 +1,9 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "System_Fdc.h"
 
 #include "Fdd_Settings.h"
 
 #include "File_Name_Edit.h"
-#include "Form_Geometry.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -21,7 +19,10 @@
 #include <QVBoxLayout>
 
 TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget* parent)
-    : QDialog(parent), machine_(machine), settings_(settings) {
+    : QDialog(parent),
+      machine_(machine),
+      settings_(settings),
+      geometry_(*this, settings, "FddSettings", TRememberedGeometry::TSizing::FixedToContent) {
   setWindowTitle(QStringLiteral("Disketten Laufwerke"));
   choose_ = [this](int drive) { return chooseNewImage(drive); };
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
@@ -58,9 +59,10 @@ TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget
     driveLayout->addWidget(geometry);
 
     auto* imageGroup = new QGroupBox(QStringLiteral(" Image Datei "), drive);
-    c.image = new TFileNameEdit(QStringLiteral("Lade Disketten Image"),
-                                QStringLiteral("Disketten Image Dateien (*.fdd *.FDD *.img *.IMG);;Alle Dateien (*)"),
-                                imageGroup);
+    c.image = new TFileNameEdit(
+        QStringLiteral("Lade Disketten Image"),
+        QStringLiteral("Disketten Image Dateien (*.fdd , *.img) (*.fdd *.FDD *.img *.IMG);;Alle Dateien (*.*) (*)"),
+        imageGroup);
     c.image->setObjectName(QStringLiteral("edit") + prefix + QStringLiteral("ImageFile"));
     auto* imageRow = new QHBoxLayout(imageGroup);
     imageRow->addWidget(c.image, 1);
@@ -113,11 +115,7 @@ void TFddSettings::newImageClick(int drive) {
 
 void TFddSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "FddSettings");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   const auto shown = form_.load(settings_);
   for (int d = 0; d < 2; ++d) {
     for (int i = 0; i < 4; ++i)
@@ -128,8 +126,7 @@ void TFddSettings::showEvent(QShowEvent* event) {
 }
 
 void TFddSettings::done(int result) {
-  TWidgetGeometry geometry(*this, "FddSettings");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   std::array<TFddSettingsValues, 2> shown;
   for (int d = 0; d < 2; ++d) {
     for (int i = 0; i < 4; ++i) shown[size_t(d)].geometry[size_t(i)] = geometryBox(d, i)->currentText().toStdString();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Fdd_Settings_Form.h"
+#include "Remembered_Geometry.h"
 
 #include <QDialog>
 
@@ -59,6 +60,7 @@ class TFddSettings : public QDialog {
 
   TMachine& machine_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   TFddSettingsForm form_;
   std::array<TDriveControls, 2> drives_;
   std::function<TNewImageChoice(int)> choose_;

@@ -1,5 +1,7 @@
 #include "File_Name_Edit.h"
 
+#include "File_Filter.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -26,7 +28,8 @@ void TFileNameEdit::setFileName(const QString& path) { edit_->setText(path); }
 void TFileNameEdit::browse() {
   QString start = initialDirectory_;
   if (!edit_->text().isEmpty()) start = QFileInfo(edit_->text()).absolutePath();
-  QFileDialog dialog(this, title_, start, filter_);
+  QFileDialog dialog(this, title_, start);
+  setFileFilter(dialog, filter_);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setViewMode(QFileDialog::Detail);
   dialog.setSizeGripEnabled(true);

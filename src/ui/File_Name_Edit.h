@@ -11,7 +11,7 @@ class TFileNameEdit : public QWidget {
   Q_OBJECT
 
  public:
-  // filter in Qt's form: "Binär Dateien (*.bin *.BIN);;Alle Dateien (*)".
+  // filter as setFileFilter takes it: "Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)".
   TFileNameEdit(const QString& dialogTitle, const QString& filter, QWidget* parent = nullptr);
 
   QString fileName() const;

@@ -1,5 +1,6 @@
 #include "Main_Window.h"
 
+#include "Machine_Settings.h"
 #include "About_Window.h"
 #include "Cpu_Io_Register.h"
 #include "Cpu_Register.h"
@@ -7,9 +8,12 @@
 #include "Debugger.h"
 #include "Drive_Lamp.h"
 #include "Fdd_Settings.h"
-#include "Form_Geometry.h"
+#include "File_Filter.h"
+#include "Host_File.h"
 #include "Host_Key_Map.h"
 #include "Image_List.h"
+#include "Intel_Hex.h"
+#include "Load_Program_Dialog.h"
 #include "Machine.h"
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
@@ -25,6 +29,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -36,6 +41,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -58,7 +64,7 @@ constexpr int DropDownButtonWidth = 45;
 }  // namespace
 
 TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidget* parent)
-    : QMainWindow(parent), settings_(settings) {
+    : QMainWindow(parent), settings_(settings), geometry_(*this, settings, "MainWindow") {
   if (timers == nullptr) {
     ownTimers_ = std::make_unique<TQtTimerFactory>();
     timers = ownTimers_.get();
@@ -69,7 +75,8 @@ TMainWindow::TMainWindow(TSystemSettings& settings, TTimerFactory* timers, QWidg
   report_ = [this](const QString& message) { showError(this, message); };
   runDialog_ = [](QDialog& dialog) { dialog.exec(); };
   chooseFile_ = [this](const QString& title, const QString& directory, const QString& filter) {
-    QFileDialog dialog(this, title, directory, filter);
+    QFileDialog dialog(this, title, directory);
+    setFileFilter(dialog, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -222,6 +229,12 @@ void TMainWindow::buildCommands() {
   connect(addCommand("actionLoadState", "Zustand laden…", "Lädt einen gespeicherten Zustand der Maschine.",
                      ctrlShift(Qt::Key_O), -1),
           &QAction::triggered, this, [this] { guarded([this] { actionLoadStateExecute(); }); });
+  // Loading a program for debugging, beside the table's binary loader.
+  connect(addCommand("actionLoadProgram", "Programm laden…",
+                     "Lädt ein Programm (Intel HEX an seine Adressen, Binärdatei an eine Adresse), setzt PC auf den "
+                     "Start und schaltet das Boot-ROM ab.",
+                     ctrlShift(Qt::Key_P), -1),
+          &QAction::triggered, this, [this] { guarded([this] { actionLoadProgramExecute(); }); });
 
   speedMenu_ = new QMenu(this);
   speedMenu_->setObjectName(QStringLiteral("popupmenuSlowRunSpeed"));
@@ -285,6 +298,8 @@ void TMainWindow::buildEditMenu(QMenuBar* bar) {
   edit->addSeparator();
   edit->addAction(command(QStringLiteral("actionSaveState")));
   edit->addAction(command(QStringLiteral("actionLoadState")));
+  edit->addSeparator();
+  edit->addAction(command(QStringLiteral("actionLoadProgram")));
 }
 
 void TMainWindow::buildToolBar() {
@@ -392,8 +407,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TMainWindow::FormShow() {
-  TWidgetGeometry geometry(*this, "MainWindow");
-  settings_.restoreFormState(geometry);
+  geometry_.restore();
   // The menu bar is on top of the designed 970 x 616.
   setFixedSize(FixedWidth, FixedHeight + menuBar()->sizeHint().height());
 
@@ -424,10 +438,7 @@ void TMainWindow::FormShow() {
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   shutdownMachine();
-  if (shown_) {
-    TWidgetGeometry geometry(*this, "MainWindow");
-    settings_.saveFormState(geometry);
-  }
+  if (shown_) geometry_.save();
   event->accept();
 }
 
@@ -453,7 +464,7 @@ void TMainWindow::shutdownMachine() {
 // --- errors ------------------------------------------------------------------
 
 QString TMainWindow::errorText(const TFileError& error) {
-  return QString::fromStdString(error.path()) + QLatin1Char('\n') + QString::fromStdString(error.message());
+  return QString::fromStdString(error.shownAs()) + QLatin1Char('\n') + QString::fromStdString(error.message());
 }
 
 void TMainWindow::showError(QWidget* parent, const QString& message) {
@@ -530,7 +541,8 @@ void TMainWindow::refreshViews() {
 }
 
 void TMainWindow::setCommandsEnabled(bool enabled) {
-  for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"})
+  for (const char* name :
+       {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam", "actionLoadProgram"})
     command(QString::fromLatin1(name))->setEnabled(enabled);
   if (debugger_) debugger_->setRunning(!enabled);
 }
@@ -573,19 +585,38 @@ void TMainWindow::toggleView(QPointer<TView>& view) {
 void TMainWindow::actionLoadFileToRamExecute() {
   if (!machine_) return;
   const QString path = chooseFile_(text("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                   text("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"));
+                                   text("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)"));
   if (path.isEmpty()) return;
   machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
   if (memoryEditor_) memoryEditor_->refreshMemory();
+}
+
+void TMainWindow::actionLoadProgramExecute() {
+  if (!machine_) return;
+  TLoadProgramDialog dialog(chooseFile_, this);
+  runDialog_(dialog);
+  if (dialog.result() != QDialog::Accepted || dialog.path().isEmpty()) return;
+  const std::optional<TProgramOptions> options = dialog.options();
+  if (!options) {
+    report_(text("\"%1\" ist keine Adresse (0000 bis FFFF)").arg(dialog.addressEdit()->text()));
+    return;
+  }
+  try {
+    const TProgramLoad done = loadProgram(*machine_, dialog.path().toStdString(), *options);
+    statusBar()->showMessage(QString::fromStdString("Geladen: " + done.describe()), 10000);
+  } catch (const THexError& e) {
+    report_(QString::fromStdString(e.what()));
+    return;
+  }
+  refreshViews();
 }
 
 void TMainWindow::actionMemorySettingsExecute() {
   if (!machine_) return;
   {
     TMemorySettings dialog(*machine_, settings_, memoryEditor_, this);
-    runDialog_(dialog);
+    runDialog_(dialog);  // closing applies, the boot-ROM rule included
   }
-  machine_->bootRomAtReset = machine_->memory().getLastLoadOk();
 }
 
 void TMainWindow::actionFloppyDriveExecute() {
@@ -602,10 +633,7 @@ void TMainWindow::actionTerminalSettingsExecute() {
     runDialog_(dialog);
     changed = dialog.changedSettings();
   }
-  TSystemTerminal& terminal = machine_->terminal();
-  if (changed & 1) terminal.setUseCrLf(settings_.readBoolean("Terminal", "UseCRLF", false));
-  if (changed & 2) terminal.setLocalEcho(settings_.readBoolean("Terminal", "LocalEcho", false));
-  if (changed & 4) terminal.setLogging(settings_.readBoolean("Terminal", "Loggin", false));
+  TMachineSettings::applyTerminalOptions(settings_, machine_->terminal(), unsigned(changed));
 }
 
 void TMainWindow::actionAboutExecute() {
@@ -646,7 +674,14 @@ void TMainWindow::actionSaveScreenshotExecute() {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   QImage picture(TTerminalView::SurfaceWidth, TTerminalView::SurfaceHeight, QImage::Format_RGB32);
   panelSystemTerminal_->renderScreen(machine_->terminal(), picture);
-  if (!picture.save(path, "PNG")) throw TFileError(path.toStdString(), "Das Bild konnte nicht geschrieben werden.");
+  // Encoded in memory, then written like a machine state: through a
+  // temporary file, to a link's target, never over a read-only file.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) throw TFileError(path.toStdString(), "Das Bild konnte nicht erzeugt werden.");
+  THostFile::writeReplacing(path.toStdString(),
+                            {reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())});
 }
 
 void TMainWindow::actionSaveStateExecute() {
@@ -666,6 +701,8 @@ void TMainWindow::actionLoadStateExecute() {
   runControl_->stop();
   // A file that cannot be used throws before the machine changes.
   const std::vector<TFileError> problems = machine_->loadState(path.toStdString());
+  // The state may bring other memory sizes: the views follow.
+  if (memoryEditor_) memoryEditor_->refreshMemoryLayout();
   refreshViews();
   panelSystemTerminal_->update();
   for (const TFileError& e : problems) report(e);

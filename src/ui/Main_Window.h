@@ -14,6 +14,7 @@
 #pragma once
 
 #include "File_Error.h"
+#include "Remembered_Geometry.h"
 #include "Speed_Meter.h"
 #include "System_Terminal_Keys.h"
 
@@ -131,6 +132,7 @@ class TMainWindow : public QMainWindow {
   // or shortcut receives it.
   void forwardKey(QObject* watched, QKeyEvent* event);
 
+  void actionLoadProgramExecute();
   void refreshViews();
   void setCommandsEnabled(bool enabled);
   void syncSpeedMenu();
@@ -159,6 +161,7 @@ class TMainWindow : public QMainWindow {
   void speedTick();
 
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   std::unique_ptr<TQtTimerFactory> ownTimers_;
   TTimerFactory* timers_;
   std::unique_ptr<TMachine> machine_;

@@ -1,11 +1,10 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
+#include "Hex_Text.h"
 #include "Machine.h"
 #include "Memory_Dump.h"
 #include "Z180_CPU.h"
 
 #include "Memory_Editor.h"
 
-#include "Form_Geometry.h"
 #include "Memory_Grid.h"
 
 #include <QApplication>
@@ -22,7 +21,7 @@
 #include <QVBoxLayout>
 
 TMemoryEditor::TMemoryEditor(TMachine& machine, TSystemSettings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings) {
+    : QWidget(parent, Qt::Window), machine_(machine), settings_(settings), geometry_(*this, settings, "MemoryEditor") {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("System-Memory Editor"));
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
@@ -106,7 +105,7 @@ void TMemoryEditor::editCurrentCell(const QString& typed) {
   }
   placeEditBox();
   const uint8_t value = machine_.memory().readByte(grid_->cellAddress(column, row));
-  edit_->setText(typed.isEmpty() ? QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper() : typed);
+  edit_->setText(typed.isEmpty() ? QString::fromLatin1(hex2(value)) : typed);
   if (typed.isEmpty()) edit_->selectAll();
   edit_->show();
   edit_->setFocus();
@@ -157,16 +156,13 @@ bool TMemoryEditor::eventFilter(QObject* watched, QEvent* event) {
 
 void TMemoryEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (event->spontaneous()) return;
   // The size is fixed, so only the stored position takes effect.
-  TWidgetGeometry geometry(*this, "MemoryEditor");
-  settings_.restoreFormState(geometry);
+  if (!geometry_.restore(*event)) return;
   refreshMemoryLayout();
 }
 
 void TMemoryEditor::closeEvent(QCloseEvent* event) {
-  TWidgetGeometry geometry(*this, "MemoryEditor");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   QWidget::closeEvent(event);
 }
 

@@ -4,6 +4,8 @@
 // QPointer, which empties itself then.
 #pragma once
 
+#include "Remembered_Geometry.h"
+
 #include <QFont>
 #include <QWidget>
 
@@ -52,6 +54,7 @@ class TMemoryEditor : public QWidget {
 
   TMachine& machine_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   TMemoryGrid* grid_;
   QLineEdit* edit_;
   QStatusBar* statusBar_;

@@ -1,5 +1,6 @@
 #include "Memory_Grid.h"
 
+#include "Hex_Text.h"
 #include "Memory_Dump.h"
 #include "System_Memory.h"
 
@@ -21,7 +22,7 @@ TMemoryGrid::TMemoryGrid(TSystemMemory& memory, QWidget* parent) : QAbstractScro
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
-  for (int i = 0; i < 256; ++i) byteTexts_[size_t(i)] = QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+  for (int i = 0; i < 256; ++i) byteTexts_[size_t(i)] = QString::fromLatin1(hex2(uint8_t(i)));
   setGridFont(font());
 }
 

@@ -1,11 +1,9 @@
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Machine.h"
 #include "System_Memory.h"
 
 #include "Memory_Settings.h"
 
 #include "File_Name_Edit.h"
-#include "Form_Geometry.h"
 #include "Memory_Editor.h"
 
 #include <QCheckBox>
@@ -27,7 +25,11 @@ void fill(QComboBox* box, const std::vector<std::string>& entries) {
 }  // namespace
 
 TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, TMemoryEditor* editor, QWidget* parent)
-    : QDialog(parent), machine_(machine), settings_(settings), editor_(editor) {
+    : QDialog(parent),
+      machine_(machine),
+      settings_(settings),
+      geometry_(*this, settings, "MemorySettings", TRememberedGeometry::TSizing::FixedToContent),
+      editor_(editor) {
   setWindowTitle(QString::fromUtf8("System Speicher-Einstellungen"));
   report_ = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 
@@ -59,9 +61,9 @@ TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, T
 
   auto* groupBootRomFile = new QGroupBox(QString::fromUtf8(" Boot-ROM Image Datei "), this);
   auto* fileRow = new QHBoxLayout(groupBootRomFile);
-  editBootRomImageFile_ =
-      new TFileNameEdit(QString::fromUtf8("Lade Boot-ROM Image"),
-                        QString::fromUtf8("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)"), groupBootRomFile);
+  editBootRomImageFile_ = new TFileNameEdit(
+      QString::fromUtf8("Lade Boot-ROM Image"),
+      QString::fromUtf8("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)"), groupBootRomFile);
   buttonReloadImage_ = new QPushButton(QStringLiteral("Reload"), groupBootRomFile);
   fileRow->addWidget(editBootRomImageFile_, 1);
   fileRow->addWidget(buttonReloadImage_);
@@ -82,11 +84,7 @@ TMemorySettings::TMemorySettings(TMachine& machine, TSystemSettings& settings, T
 
 void TMemorySettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "MemorySettings");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   editBootRomImageFile_->setInitialDirectory(QDir::homePath());
   const TMemorySettingsValues shown = form_.load(settings_);
   comboboxRomSize_->setCurrentText(QString::fromStdString(shown.romSize));
@@ -107,8 +105,7 @@ TMemorySettingsValues TMemorySettings::shownValues() const {
 }
 
 void TMemorySettings::done(int result) {
-  TWidgetGeometry geometry(*this, "MemorySettings");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   TMemoryEditorHooks hooks;
   if (editor_) {
     hooks.refreshMemory = [this] {
@@ -119,7 +116,7 @@ void TMemorySettings::done(int result) {
     };
   }
   try {
-    form_.apply(shownValues(), settings_, machine_.memory(), hooks);
+    form_.apply(shownValues(), settings_, machine_, hooks);
   } catch (const TFileError& e) {
     report_(QString::fromStdString(e.what()));
     editBootRomImageFile_->lineEdit()->setFocus();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Memory_Settings_Form.h"
+#include "Remembered_Geometry.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -44,6 +45,7 @@ class TMemorySettings : public QDialog {
 
   TMachine& machine_;
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   QPointer<TMemoryEditor> editor_;
   TMemorySettingsForm form_;
   QComboBox* comboboxRomSize_;

@@ -1,5 +1,7 @@
 #include "Register_Item.h"
 
+#include "Hex_Text.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -43,7 +45,7 @@ TRegisterItem::TRegisterItem(const QString& caption, int digits, QWidget* parent
 }
 
 void TRegisterItem::setValue(unsigned value) {
-  value_->setText(QStringLiteral("%1").arg(value, digits_, 16, QLatin1Char('0')).toUpper());
+  value_->setText(QString::fromLatin1(digits_ <= 2 ? hex2(uint8_t(value)) : hex4(uint16_t(value))));
 }
 
 void TRegisterItem::paintEvent(QPaintEvent*) { paintRoundedPanel(*this, palette().color(backgroundRole())); }

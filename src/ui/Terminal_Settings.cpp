@@ -1,6 +1,6 @@
 #include "Terminal_Settings.h"
 
-#include "Form_Geometry.h"
+#include "Machine_Settings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,20 +8,19 @@
 #include <QVBoxLayout>
 
 namespace {
-struct TOption {
-  const char* caption;
-  const char* key;
-  int bit;
+// In the order of TMachineSettings::TerminalOptions.
+constexpr std::array<const char*, 3> kCaptions{
+    "benutze 'CRLF' anstatt 'CR'",
+    "Lokales Terminal-Echo ein",
+    "Terminal Ausgabe in Textdatei Schreiben",
 };
-constexpr std::array<TOption, 3> kOptions{{
-    {"benutze 'CRLF' anstatt 'CR'", "UseCRLF", 1},
-    {"Lokales Terminal-Echo ein", "LocalEcho", 2},
-    {"Terminal Ausgabe in Textdatei Schreiben", "Loggin", 4},
-}};
+constexpr const auto& kOptions = TMachineSettings::TerminalOptions;
 }  // namespace
 
 TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings) {
+    : QDialog(parent),
+      settings_(settings),
+      geometry_(*this, settings, "TerminalSettings", TRememberedGeometry::TSizing::FixedToContent) {
   setWindowTitle(QStringLiteral("System-Terminal Settings"));
   QFont f = font();
   f.setPixelSize(15);
@@ -31,7 +30,7 @@ TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
   for (size_t i = 0; i < kOptions.size(); ++i) {
     auto* group = new QGroupBox(this);
     auto* inner = new QVBoxLayout(group);
-    boxes_[i] = new QCheckBox(QString::fromUtf8(kOptions[i].caption), group);
+    boxes_[i] = new QCheckBox(QString::fromUtf8(kCaptions[i]), group);
     boxes_[i]->setObjectName(QString::fromLatin1(names[i]));
     inner->addWidget(boxes_[i]);
     layout->addWidget(group);
@@ -40,26 +39,21 @@ TTerminalSettings::TTerminalSettings(TSystemSettings& settings, QWidget* parent)
 
 void TTerminalSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  TWidgetGeometry geometry(*this, "TerminalSettings");
-  settings_.restoreFormState(geometry);
-  adjustSize();
-  setFixedSize(size());
+  if (!geometry_.restore(*event)) return;
   for (size_t i = 0; i < kOptions.size(); ++i) {
-    remembered_[i] = settings_.readBoolean("Terminal", kOptions[i].key, false);
+    remembered_[i] = TMachineSettings::read(settings_, kOptions[i]);
     boxes_[i]->setChecked(remembered_[i]);
   }
 }
 
 void TTerminalSettings::done(int result) {
-  TWidgetGeometry geometry(*this, "TerminalSettings");
-  settings_.saveFormState(geometry);
+  geometry_.save();
   changedSettings_ = 0;
   for (size_t i = 0; i < kOptions.size(); ++i) {
     const bool state = boxes_[i]->isChecked();
     if (state == remembered_[i]) continue;
-    settings_.writeBoolean("Terminal", kOptions[i].key, state);
-    changedSettings_ |= kOptions[i].bit;
+    TMachineSettings::write(settings_, kOptions[i], state);
+    changedSettings_ |= 1 << i;
   }
   QDialog::done(result);
 }

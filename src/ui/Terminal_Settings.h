@@ -3,6 +3,8 @@
 // 1 CR/LF, 2 local echo, 4 logging.
 #pragma once
 
+#include "Remembered_Geometry.h"
+
 #include <QDialog>
 
 #include <array>
@@ -28,6 +30,7 @@ class TTerminalSettings : public QDialog {
 
  private:
   TSystemSettings& settings_;
+  TRememberedGeometry geometry_;
   std::array<QCheckBox*, 3> boxes_{};
   std::array<bool, 3> remembered_{};
   int changedSettings_ = 0;

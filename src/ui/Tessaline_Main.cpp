@@ -9,6 +9,7 @@
 // (2 ms + slice time) and closes.
 #include "Main_Window.h"
 #include "Qt_Timer.h"
+#include "Qt_Translations.h"
 #include "Run_Control.h"
 #include "Run_Meter.h"
 #include "System_Settings.h"
@@ -21,6 +22,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaline.Tessaline"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaline.Tessaline")));
   enterWorkingDirectory();
+  QTranslator qtGerman;
+  if (loadQtGerman(qtGerman)) QApplication::installTranslator(&qtGerman);
 
   TSystemSettings settings;
   if (const auto& error = settings.loadError()) {

@@ -5,6 +5,7 @@
 
 #include "System_Fdc.h"
 #include "Virtual_Clock.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,6 @@ class TFdcFixture : public ::testing::Test {
  protected:
   // Default geometry: 2 sides, 80 tracks, 9 sectors of 512 bytes.
   static constexpr uint64_t FullImage = 80ull * 2 * 9 * 512;
-
-  void SetUp() override {
-    char pattern[] = "/tmp/fdc-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
 
   // Writes an image of random bytes (fixed seed per name) and returns its path.
   std::string makeImage(const std::string& name, uint64_t size) {
@@ -106,7 +97,8 @@ class TFdcFixture : public ::testing::Test {
     ASSERT_TRUE(drq()) << "no transfer started, status " << int(fdc.getStatus());
   }
 
-  std::string dir;
+  TTempDir tempDir{"fdc-test"};
+  const std::string dir = tempDir.string();  // images are named dir + "/" + name
   TFakeLamp lamp0;
   TFakeLamp lamp1;
   TVirtualClock clock;

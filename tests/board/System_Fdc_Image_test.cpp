@@ -262,6 +262,39 @@ TEST_F(FdcImageTest, MultiSectorWriteNeverExtendsTheImage) {
   EXPECT_EQ(fdc.readStatus() & 0x7F, F::StatusSeekError);
 }
 
+// Another program cuts the image short while it is attached: every sector
+// transfer measures the file as it is now, so a sector beyond its end is
+// Record Not Found and writing never grows the file again.
+TEST_F(FdcImageTest, ImageCutShortWhileAttachedNeverGrows) {
+  const std::string path = attachDefault();
+  const uint64_t cut = 10 * 2 * 9 * 512;  // tracks 0 to 9 remain
+  std::filesystem::resize_file(path, cut);
+  const std::vector<uint8_t> before = fileBytes(path);
+
+  // A single sector behind the new end.
+  fdc.writeTrackRegister(40);
+  fdc.writeSectorRegister(1);
+  fdc.writeCommand(0xA0);
+  clock.advance(1100);
+  EXPECT_FALSE(drq()) << "a transfer started behind the end of the file";
+  for (int i = 0; i < 512; ++i) fdc.writeData(0x5A);
+  EXPECT_EQ(fdc.readStatus() & F::StatusSeekError, F::StatusSeekError);
+  EXPECT_EQ(std::filesystem::file_size(path), cut);
+
+  // A multi-sector write whose track side is cut after its first sector.
+  std::filesystem::resize_file(path, 9 * 2 * 9 * 512 + 512);
+  startTransfer(0xB0, 9, 1);
+  for (int i = 0; i < 512; ++i) fdc.writeData(0x6B);
+  std::filesystem::resize_file(path, 9 * 2 * 9 * 512 + 512 + 100);  // the next sector starts, partly there
+  std::filesystem::resize_file(path, 9 * 2 * 9 * 512 + 512);
+  for (int i = 0; i < 512; ++i) fdc.writeData(0x7C);
+  EXPECT_EQ(fdc.readStatus() & F::StatusSeekError, F::StatusSeekError);
+  EXPECT_EQ(std::filesystem::file_size(path), 9 * 2 * 9 * 512 + 512u);
+  const std::vector<uint8_t> after = fileBytes(path);
+  EXPECT_EQ(after[9 * 2 * 9 * 512], 0x6B) << "the sector inside the file was written";
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + 9 * 2 * 9 * 512, before.begin()));
+}
+
 // ---------------------------------------------------------------------------
 // File failures
 
@@ -287,8 +320,8 @@ TEST_F(FdcImageTest, ReadFailureMidSectorIsLostDataAndKeepsTheTransfer) {
   fdc.setLamp(0, &lamp0);
   const std::string path = attachDefault();
   const std::vector<uint8_t> image = fileBytes(path);
-  fs::resize_file(path, 100);  // shrunk behind the drive's back
   startTransfer(0x80, 0, 1);
+  fs::resize_file(path, 100);  // shrunk behind the drive's back, mid-sector
   EXPECT_EQ(readBytes(100), slice(image, 0, 100));
   EXPECT_EQ(fdc.readData(), image[99]) << "the data register keeps its value";
   EXPECT_EQ(fdc.readStatus() & 0x7F, F::StatusBusy | F::StatusLostData);

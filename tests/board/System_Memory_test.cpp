@@ -1,14 +1,18 @@
 #include "File_Error.h"
 #include "System_Memory.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +22,6 @@ namespace {
 
 class MemoryFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path p = dir / name;
     std::ofstream out(p, std::ios::binary);
@@ -38,7 +35,7 @@ class MemoryFiles : public ::testing::Test {
     return v;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-memory"};
 };
 
 TSystemMemory configured(const char* rom = "8KB", const char* ram = "64KB") {
@@ -231,4 +228,97 @@ TEST_F(MemoryFiles, UnreadableFilesThrowWithThePathAndChangeNothing) {
     EXPECT_EQ(m.readByte(0x4000), 0x24);
     m.enableBootRom(true);
   }
+}
+
+// A FIFO or a device as ROM image or binary: reading it would block until a
+// writer comes or never end, so only regular files are read.
+TEST_F(MemoryFiles, OnlyRegularFilesAreReadAsRomOrBinary) {
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TSystemMemory m = configured();
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (bool rom : {true, false}) {
+      SCOPED_TRACE(path + (rom ? " (ROM)" : " (RAM)"));
+      auto load = std::async(std::launch::async, [&] { rom ? m.setRomImageFile(path) : m.loadFileToRam(path); });
+      if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked";
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+      }
+      try {
+        load.get();
+        ADD_FAILURE() << "loaded";
+      } catch (const TFileError& e) {
+        EXPECT_EQ(e.path(), path);
+        EXPECT_NE(e.message().find("regular file"), std::string::npos) << e.message();
+      }
+    }
+  }
+}
+
+// The page table the processor reads and writes through must agree with
+// readByte and writeByte in every configuration, at both ends of every page,
+// and its generation must change whenever the pointers may have.
+TEST(SystemMemory, PagesAgreeWithByteAccessInEveryConfiguration) {
+  struct Config {
+    const char* rom;
+    const char* ram;
+    bool bootRom, fullDecode;
+  };
+  std::vector<Config> configs;
+  for (const char* rom : {"4KB", "32KB"})
+    for (const char* ram : {"64KB", "128KB", "1024KB"})
+      for (bool bootRom : {false, true})
+        for (bool fullDecode : {false, true}) configs.push_back({rom, ram, bootRom, fullDecode});
+  configs.push_back({"8KB", "", false, true});  // an unsized memory
+  configs.push_back({"8KB", "", true, false});
+
+  for (const Config& c : configs) {
+    SCOPED_TRACE(std::string(c.rom) + " " + c.ram + (c.bootRom ? " rom on" : " rom off") +
+                 (c.fullDecode ? " full" : " partial"));
+    // m is written through its pages, reference byte by byte.
+    TSystemMemory m, reference;
+    for (TSystemMemory* x : {&m, &reference}) {
+      if (*c.ram) {
+        x->setRomSize(c.rom);
+        x->setRamSize(c.ram);
+      }
+      x->setFullAddressDecode(c.fullDecode);
+      x->enableBootRom(c.bootRom);
+    }
+    for (uint32_t page = 0; page < 256; ++page) {
+      for (uint32_t offset : {0u, 1u, TSystemMemory::PageSize - 1}) {
+        const uint32_t address = (page << TSystemMemory::PageBits) | offset;
+        // A value of its own for each write, so a write landing elsewhere shows.
+        const uint8_t value = uint8_t(page * 3 + offset + 1);
+        ASSERT_EQ(uint8_t(m.readPage(page)[offset]), m.readByte(address)) << std::hex << address;
+        reference.writeByte(address, value);
+        m.writePage(page)[offset] = char8_t(value);
+        ASSERT_EQ(m.readByte(address), reference.readByte(address)) << std::hex << address;
+        // The other end of the RAM, where a partial decode mirrors to.
+        ASSERT_EQ(m.readByte(address ^ 0x80000), reference.readByte(address ^ 0x80000)) << std::hex << address;
+      }
+    }
+  }
+}
+
+TEST(SystemMemory, MapGenerationChangesWithEverythingThatMovesPages) {
+  TSystemMemory m = configured();
+  uint32_t last = m.mapGeneration();
+  auto changed = [&m, &last] {
+    const bool c = m.mapGeneration() != last;
+    last = m.mapGeneration();
+    return c;
+  };
+  m.setRamSize("128KB");
+  EXPECT_TRUE(changed());
+  m.setRomSize("16KB");
+  EXPECT_TRUE(changed());
+  m.enableBootRom(true);
+  EXPECT_TRUE(changed());
+  m.enableBootRom(false);
+  EXPECT_TRUE(changed());
+  m.setFullAddressDecode(false);
+  EXPECT_TRUE(changed());
+  m.writeByte(0x1234, 0x56);  // contents only
+  EXPECT_FALSE(changed());
 }

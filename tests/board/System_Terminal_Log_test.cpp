@@ -2,6 +2,7 @@
 // written unbuffered to "Terminal.log" in the working directory.
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,12 @@ class TerminalLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     oldCwd = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "terminal-log-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    fs::current_path(dir);
+    fs::current_path(dir.path());
     term = std::make_unique<TSystemTerminal>(clock);
   }
   void TearDown() override {
     term.reset();
     fs::current_path(oldCwd);
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
   }
 
   void send(const std::string& bytes) {
@@ -47,7 +42,7 @@ class TerminalLogTest : public ::testing::Test {
   std::string log() const { return contents(dir / "Terminal.log"); }
 
   fs::path oldCwd;
-  fs::path dir;
+  TTempDir dir{"terminal-log"};
   TVirtualClock clock;
   std::unique_ptr<TSystemTerminal> term;
 };

@@ -108,9 +108,19 @@ TEST(VirtualClock, ATimerMayOutliveOrPrecedeItsClock) {
     shortLived->setInterval(1);
     shortLived->start();
   }  // shortLived detached itself; the clock made survivor inert
+  int fired = 0;
+  survivor->setHandler([&] { ++fired; });
+  survivor->setInterval(5);
   survivor->start();
+  EXPECT_FALSE(survivor->active()) << "an orphaned timer does not start";
+  EXPECT_EQ(survivor->remainingTime(), -1);
+  survivor->startRemaining(3);
+  EXPECT_FALSE(survivor->active());
+  TVirtualClock later;  // a new clock at the same address must not adopt it
+  later.advance(100);
+  EXPECT_EQ(fired, 0);
   survivor->stop();
-  SUCCEED();
+  EXPECT_FALSE(survivor->active());
 }
 
 TEST(VirtualClock, RemainingTimeAndRearmingForTheRest) {

@@ -332,3 +332,54 @@ TEST(Z180Unprefixed, SmallProgramMultipliesByRepeatedAddition) {
   EXPECT_EQ(m.peek(0x9001), 0);
   EXPECT_EQ(m.cpu.PC, 0x000F);
 }
+
+// The processor reads and writes through a page table of the logical space:
+// an MMU register or the boot ROM switch written by an instruction must move
+// the very next access, also in the middle of one call of step, and a
+// change made between calls (a register set directly, the memory
+// reconfigured) must be seen by the next call.
+TEST(Z180Unprefixed, MemoryAccessesFollowTheMapChangesAtOnce) {
+  TTestMachine m("128KB");
+  m.load(0x08000, {0x55});
+  m.load(0x18000, {0xAA});
+  m.load(0x00100, {0x77});  // under the boot ROM
+  m.load(0x4000, {
+                     0x3E, 0xF8,        // 4000 LD A,F8
+                     0xED, 0x39, 0x3A,  // 4002 OUT0 (CBAR),A: bank area from 8000
+                     0x3E, 0x10,        // 4005 LD A,10
+                     0xED, 0x39, 0x39,  // 4007 OUT0 (BBR),A: 8000 -> 18000
+                     0x3A, 0x00, 0x80,  // 400A LD A,(8000)
+                     0x32, 0x00, 0x90,  // 400D LD (9000),A -> 19000
+                     0xAF,              // 4010 XOR A
+                     0xED, 0x39, 0x39,  // 4011 OUT0 (BBR),A
+                     0x3A, 0x00, 0x80,  // 4014 LD A,(8000)
+                     0x47,              // 4017 LD B,A
+                     0x3A, 0x00, 0x01,  // 4018 LD A,(0100): the ROM's 00
+                     0x4F,              // 401B LD C,A
+                     0xAF,              // 401C XOR A
+                     0xD3, 0xFF,        // 401D OUT (FF),A: boot ROM off
+                     0x3A, 0x00, 0x01,  // 401F LD A,(0100): the RAM's 77
+                     0x76,              // 4022 HALT
+                 });
+  m.memory.enableBootRom(true);
+  m.cpu.PC = 0x4000;
+  m.cpu.step(16);
+  EXPECT_EQ(m.cpu.PC, 0x4023);
+  EXPECT_EQ(m.peek(0x19000), 0xAA);
+  EXPECT_EQ(m.peek(0x09000), 0x00);
+  EXPECT_EQ(m.cpu.BC.b.h, 0x55);
+  EXPECT_EQ(m.cpu.BC.b.l, 0x00);
+  EXPECT_EQ(m.cpu.AF.b.h, 0x77);
+
+  // Between calls: BBR set directly, then the RAM grown (the host memory
+  // moves) and the boot ROM switched on again.
+  m.load(0x4100, {0x3A, 0x00, 0x80, 0x47, 0x3A, 0x00, 0x01, 0x76});  // LD A,(8000); LD B,A; LD A,(0100); HALT
+  m.cpu.haltRequest = m.cpu.halted = false;
+  m.cpu.PC = 0x4100;
+  m.cpu.BBR = 0x10;
+  m.memory.setRamSize("1024KB");
+  m.memory.enableBootRom(true);
+  m.cpu.step(4);
+  EXPECT_EQ(m.cpu.BC.b.h, 0xAA);
+  EXPECT_EQ(m.cpu.AF.b.h, 0x00);
+}

@@ -111,6 +111,43 @@ TEST(Z180Debug, BreakpointStopsBeforeTheInstructionWithEverythingCaughtUp) {
   EXPECT_EQ(m.cpu.HL.w, 0x8020);  // two LDIRs
 }
 
+TEST(Z180Debug, ConditionalBreakpointStopsOnlyWhenItsConditionHolds) {
+  // kBusy's routine at 1020H runs once per round of the loop; HL grows by
+  // 10H each round (one LDIR), starting at 8000H.
+  TProgram m(0x1000, kBusy);
+  m.debug().setBreakpoint(0x1020, true);
+  std::string error;
+  m.debug().setCondition(m.cpu, 0x1020, TBreakCondition::compile("HL >= 8030 && (DE-1) == (HL-1)", nullptr, error));
+  ASSERT_TRUE(m.debug().condition(0x1020)) << error;
+
+  std::optional<TStopReason> r = m.run(100000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::Breakpoint);
+  EXPECT_EQ(m.cpu.PC, 0x1020);
+  EXPECT_EQ(m.cpu.HL.w, 0x8030);  // the rounds with 8010H and 8020H passed
+  EXPECT_EQ(m.debug().hits(0x1020), 1u);
+
+  m.debug().resumeAt(m.cpu.PC);
+  r = m.run(100000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(m.cpu.HL.w, 0x8040);
+  EXPECT_EQ(m.debug().hits(0x1020), 2u);
+
+  // A condition that never holds: the breakpoint never stops, and taking
+  // the condition away makes it stop at once.
+  m.debug().setCondition(m.cpu, 0x1020, TBreakCondition::compile("A == 0FF", nullptr, error));
+  m.debug().resumeAt(m.cpu.PC);
+  EXPECT_FALSE(m.run(20000));
+  m.debug().setCondition(m.cpu, 0x1020, std::nullopt);
+  EXPECT_TRUE(m.run(20000));
+  EXPECT_EQ(m.debug().hits(0x1020), 3u);
+
+  // Removing the breakpoint removes its condition and count.
+  m.debug().setBreakpoint(0x1020, false);
+  EXPECT_FALSE(m.debug().condition(0x1020));
+  EXPECT_EQ(m.debug().hits(0x1020), 0u);
+}
+
 TEST(Z180Debug, CheckingLoopRunsTheMachineLikeThePlainLoop) {
   TProgram checked(0x1000, kBusy);
   TProgram plain(0x1000, kBusy);
@@ -340,6 +377,48 @@ TEST(Z180Debug, StepOutRunsUntilTheRoutineReturns) {
   EXPECT_EQ(m.cpu.PC, 0x1003);
   EXPECT_EQ(m.cpu.SP, kStack);
   EXPECT_FALSE(m.cpu.halted);
+}
+
+// The stack at the top of RAM, as docs/board.md sets it up: SP = 0000H, the
+// first push lands at FFFFH, and the return from a routine called from the
+// top level brings SP across FFFFH back to 0000H.
+TEST(Z180Debug, StepOutAndStepOverWithTheStackAtTheTopOfRam) {
+  // 1000 CALL 2000H; 1003 HALT. 2000 PUSH BC; POP BC; RET.
+  TProgram m(0x1000, {0xCD, 0x00, 0x20, 0x76});
+  m.load(0x2000, {0xC5, 0xC1, 0xC9});
+  m.cpu.SP = 0x0000;
+  m.cpu.step(1);  // CALL
+  ASSERT_EQ(m.cpu.SP, 0xFFFE);
+  m.debug().arm(TZ180Debug::planStepOut(m.cpu));
+  std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r) << "ran on past the return";
+  EXPECT_EQ(r->kind, TKind::Arrived);
+  EXPECT_EQ(m.cpu.PC, 0x1003);
+  EXPECT_EQ(m.cpu.SP, 0x0000);
+  EXPECT_FALSE(m.cpu.halted);
+
+  // Step over a recursive call from the top: the inner levels reach the
+  // return address first, with SP below 0000H, that is at FFxxH.
+  // 1006 DEC B; 1007 RET Z; 1008 CALL 1006H; 100B NOP; 100C RET.
+  TProgram deep(0x1006, {0x05, 0xC8, 0xCD, 0x06, 0x10, 0x00, 0xC9});
+  deep.cpu.PC = 0x1008;
+  deep.cpu.SP = 0x0000;
+  deep.cpu.BC.w = 0x0300;
+  deep.debug().arm(*TZ180Debug::planStepOver(deep.cpu));
+  r = deep.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(deep.cpu.PC, 0x100B);
+  EXPECT_EQ(deep.cpu.SP, 0x0000);
+  EXPECT_EQ(deep.cpu.BC.b.h, 0);  // every level returned
+
+  // Run to cursor takes no notice of SP at all.
+  TProgram cursor(0x1000, {0xCD, 0x00, 0x20, 0x76});
+  cursor.load(0x2000, {0xC5, 0xC1, 0xC9});
+  cursor.cpu.SP = 0x8000;
+  cursor.debug().arm(TZ180Debug::planRunToCursor(0x2001));
+  r = cursor.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(cursor.cpu.PC, 0x2001);
 }
 
 TEST(Z180Debug, RunToCursorUnlessABreakpointComesFirst) {

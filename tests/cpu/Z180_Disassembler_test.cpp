@@ -1,6 +1,7 @@
 // The disassembler: mnemonic tables per executor, and its length for every
 // opcode slot compared with what the processor itself consumes.
 #include "Test_Machine.h"
+#include "Symbol_Table.h"
 #include "Z180_Disassembler.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,49 @@ TEST(Z180Disassembler, DecodesThroughTheMmu) {
   big.load(0x01000, {0x00, 0x00, 0x00});
   const TZ180Instruction in = TZ180Disassembler::decodeAt(big.cpu, 0x1000);
   EXPECT_EQ(in.text, "CALL 1234H");
+}
+
+}  // namespace
+
+namespace {
+
+// With a symbol table: places by the nearest label below, immediates only
+// near a label, everything else untouched.
+TEST(Z180Disassembler, SymbolicOperands) {
+  TSymbolTable symbols;
+  ASSERT_TRUE(symbols.addText("puts = 0x0473\nmsg = 0x0800\nticks = 0xF102\nloop = 0x1000\n", "t").empty());
+  struct TSymbolic {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  };
+  const std::vector<TSymbolic> table = {
+      {{0xCD, 0x73, 0x04}, "CALL puts"},
+      {{0xC4, 0x76, 0x04}, "CALL NZ,puts+3"},
+      {{0xC3, 0x73, 0x04}, "JP puts"},
+      {{0x18, 0xFE}, "JR loop"},
+      {{0x10, 0x00}, "DJNZ loop+2"},
+      {{0x21, 0x02, 0x08}, "LD HL,msg+2"},
+      {{0xDD, 0x21, 0x00, 0x08}, "LD IX,msg"},
+      {{0x01, 0x00, 0x02}, "LD BC,0200H"},  // far above any label: a count
+      {{0x11, 0x20, 0x08}, "LD DE,0820H"},  // too far above msg for an immediate
+      {{0x3A, 0x02, 0xF1}, "LD A,(ticks)"},
+      {{0x22, 0x05, 0xF1}, "LD (ticks+3),HL"},
+      {{0xED, 0x5B, 0x02, 0xF1}, "LD DE,(ticks)"},
+      {{0xCD, 0x00, 0x01}, "CALL 0100H"},  // nothing below it
+      {{0x3E, 0x73}, "LD A,73H"},          // 8-bit values are never names
+      {{0xD3, 0x04}, "OUT (04H),A"},
+  };
+  for (const TSymbolic& c : table) {
+    std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes;
+    bytes.fill(0);
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin());
+    const TZ180Instruction in = TZ180Disassembler::decode(bytes, kAt, &symbols);
+    EXPECT_EQ(in.text, c.text) << bytesText(c.bytes);
+    EXPECT_EQ(in.length, c.bytes.size()) << bytesText(c.bytes);
+    // Without the table the same bytes read as numbers.
+    EXPECT_EQ(TZ180Disassembler::decode(bytes, kAt).text.find_first_of("ptmlu"), std::string::npos)
+        << bytesText(c.bytes);
+  }
 }
 
 }  // namespace

@@ -11,8 +11,13 @@
 
 namespace {
 
-TEST(BoardExample, RunsAsTheReferenceShows) {
-  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + TESS_BOARD_EXAMPLE +
+// The linker's Intel HEX output loads the same way as the raw binary.
+class BoardExample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BoardExample, RunsAsTheReferenceShows) {
+  std::string program = TESS_BOARD_EXAMPLE;
+  program.replace(program.rfind(".bin"), 4, GetParam());
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + program +
                               "' --input 'abc\\rdef\\e' --until-halt --steps 10000000 --screen 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -29,6 +34,27 @@ TEST(BoardExample, RunsAsTheReferenceShows) {
   EXPECT_EQ(out.substr(out.size() - screen.size()), screen) << out;
   // The greeting went out in green.
   EXPECT_NE(out.find("\x1b[32mHello from the Z180!\x1b[0m"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BoardExample, ::testing::Values(".bin", ".ihx"));
+
+// The workbench's way: the linker's HEX file and map, a breakpoint by name.
+TEST(BoardExampleSymbols, StopsAtALabelOfTheMap) {
+  std::string base = TESS_BOARD_EXAMPLE;
+  base.erase(base.rfind(".bin"));
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + base + ".ihx' --symbols '" + base +
+                              ".map' --input 'ab\\e' --break done --steps 10000000 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << out;
+  // The stop at done, Esc in A, before "Bye." (the echoed keys are still
+  // shifting out of the serial channel at that moment).
+  EXPECT_NE(out.find(") done\nAF=1B"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Bye."), std::string::npos) << out;
 }
 
 }  // namespace

@@ -382,8 +382,8 @@ TEST_P(CpmBdosError, ReportsAndWaitsForAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CpmBdosError, ::testing::ValuesIn(kErrors),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
-                           return std::string(info.param.args) + (info.param.key[0] == 3 ? "_CtrlC" : "_Key");
+                         [](const ::testing::TestParamInfo<ErrorCase>& p) {
+                           return std::string(p.param.args) + (p.param.key[0] == 3 ? "_CtrlC" : "_Key");
                          });
 
 // ---------------------------------------------------------------- other geometries
@@ -649,6 +649,6 @@ TEST(CpmBdosBench, BadSectorIsReportedOnceACall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, CpmBdosGeometry, ::testing::ValuesIn(kGeometries),
-                         [](const ::testing::TestParamInfo<TGeometry>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TGeometry>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Cpm_Session.h"
 #include "Serial_Link.h"
 #include "Serial_Pty_Endpoint.h"
+#include "Z180_CPU.h"
 
 #include <gtest/gtest.h>
 
@@ -65,16 +66,23 @@ struct TXmodemRig {
     if (!booted) return;
     cpm.machine().inOut().setLink(1, link.get());
     // The board runs far faster than real time and lrzsz counts its own
-    // timeouts on the wall clock: when the board has just sent something,
-    // give the host up to 20 ms to answer before the board goes on, so a
-    // loaded host does not run into the board's timeouts.
+    // timeouts on the wall clock. XMODEM takes turns: once the board has
+    // said its piece (it sent something and its transmitter is idle again),
+    // it is the host's turn, and the board waits for the answer up to 2 s of
+    // wall time before its own time goes on, so a loaded host that is slow
+    // to answer never runs into the board's timeouts. A turn the host lets
+    // pass (the last ACK needs no answer) is waited for once; without a host
+    // program (waitReady) nobody answers and the board's time goes on.
     cpm.board().afterSlice = [this] {
-      const bool spoke = link->outboundSize() != 0;
+      if (link->outboundSize() != 0) hostsTurn = true;
       link->pump();
-      for (int ms = 0; spoke && ms < 20 && link->inboundSize() == 0; ++ms) {
+      if (link->inboundSize() != 0) hostsTurn = false;
+      if (!hostsTurn || !hostStarted || cpm.machine().cpu().asciSending(1)) return;
+      for (int ms = 0; ms < 2000 && link->inboundSize() == 0; ++ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         link->pump();
       }
+      hostsTurn = false;
     };
   }
   ~TXmodemRig() {
@@ -99,7 +107,8 @@ struct TXmodemRig {
   }
   // Waits until the host program has set up its terminal and said its
   // first words (a loaded host may take a while to start it).
-  void waitReady(const std::string& name) const {
+  void waitReady(const std::string& name) {
+    hostStarted = true;
     for (int ms = 0; ms < 10000 && log(name).empty(); ms += 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -112,6 +121,7 @@ struct TXmodemRig {
   std::string pty;
   std::unique_ptr<TSerialLink> link;
   bool booted = false;
+  bool hostsTurn = false, hostStarted = false;
 };
 
 std::vector<uint8_t> randomFile(size_t n, uint32_t seed) {

@@ -3,6 +3,7 @@
 // the scripted session run.sh falls back to, through tessaline-run itself.
 #include "Board_Session.h"
 #include "System_Terminal.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +21,11 @@ class DemoDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     // A copy, so nothing a test does can touch the built image.
-    char pattern[] = "/tmp/tess-demo-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     fs::copy_file(TESS_DEMO_DISK, dir / "demo.img");
     board = std::make_unique<TBoardSession>(TESS_MONITOR_ROM, (dir / "demo.img").string());
     ASSERT_TRUE(board->runUntil(TBoardSession::prompt));
   }
-  void TearDown() override {
-    board.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { board.reset(); }
 
   // Population after a generation, read from the status line as sent.
   int cellsAt(int generation) {
@@ -48,7 +43,7 @@ class DemoDisk : public ::testing::Test {
     return n;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-demo-disk"};
   std::unique_ptr<TBoardSession> board;
 };
 
@@ -125,9 +120,7 @@ TEST_F(DemoDisk, EscReturnsToAWorkingMonitorOnAClearScreen) {
 // A scripted session like the one run.sh shows without a display, through
 // the runner as a process.
 TEST(DemoDiskRunner, ScriptedSessionBootsTheDemoAndComesBack) {
-  char pattern[] = "/tmp/tess-demo-run-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const TTempDir dir("tess-demo-run");
   fs::copy_file(TESS_DEMO_DISK, dir / "demo.img");
   const std::string command = "cd '" + dir.string() +
                               "' && '" TESSALINE_RUN_PATH "' --rom '" TESS_MONITOR_ROM
@@ -143,7 +136,6 @@ TEST(DemoDiskRunner, ScriptedSessionBootsTheDemoAndComesBack) {
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
     std::fclose(f);
   }
-  fs::remove_all(dir);
   EXPECT_EQ(status, 0);
   const std::string text = TBoardSession::plain(out);
   for (const char* part : {"Tessaline Z180 Monitor", "? or H", "0000  F3", "Loading the demo", "Conway's Game of Life",

@@ -3,6 +3,7 @@
 #include "Board_Session.h"
 #include "System_Fdc.h"
 #include "System_Memory.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,6 @@ uint32_t offsetOf(uint32_t track, uint32_t side, uint32_t sector) {
 class MonitorDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess-monitor-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     image.resize(kImageSize);
     // Every sector differs from its neighbours and from every other sector.
     for (uint32_t i = 0; i < kImageSize; ++i) image[i] = uint8_t(i * 7 + i / kSector * 13 + i / 65536);
@@ -38,10 +36,7 @@ class MonitorDisk : public ::testing::Test {
     board = std::make_unique<TBoardSession>(TESS_MONITOR_ROM, (dir / "test.img").string());
     ASSERT_TRUE(board->runUntil(TBoardSession::prompt));
   }
-  void TearDown() override {
-    board.reset();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { board.reset(); }
 
   static void writeFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
     std::ofstream f(p, std::ios::binary);
@@ -61,7 +56,7 @@ class MonitorDisk : public ::testing::Test {
     return {from, from + kSector};
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-monitor-disk"};
   std::vector<uint8_t> image;
   std::unique_ptr<TBoardSession> board;
 };

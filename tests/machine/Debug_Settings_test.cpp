@@ -2,6 +2,7 @@
 #include "Debug_Settings.h"
 #include "System_Settings.h"
 #include "Z180_Debug.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ namespace {
 
 class DebugSettings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-debug-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  TTempDir dir{"tess-debug-settings"};
 };
 
 TEST_F(DebugSettings, SurviveARestart) {

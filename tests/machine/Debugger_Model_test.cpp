@@ -3,6 +3,7 @@
 // the addresses a user types.
 #include "Debugger_Model.h"
 
+#include "Symbol_Table.h"
 #include "Test_Machine.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,29 @@ TEST(DebuggerModel, ReasonTexts) {
       {{K::Arrived, 0x0475, 0x00475}, "Ziel erreicht bei 0475 (00475)"},
   };
   for (const TCase& c : cases) EXPECT_EQ(TDebuggerModel::reasonText(c.reason), c.text);
+
+  TSymbolTable symbols;
+  symbols.add("puts", 0x0473);
+  EXPECT_EQ(TDebuggerModel::reasonText({K::Breakpoint, 0x0476, 0x00476}, &symbols),
+            "Haltepunkt bei puts+3 = 0476 (00476)");
+  EXPECT_EQ(TDebuggerModel::reasonText({K::Breakpoint, 0x0400, 0x00400}, &symbols), "Haltepunkt bei 0400 (00400)");
+}
+
+TEST(DebuggerModel, ListingWithSymbolsCarriesLabelsAndNames) {
+  TTestMachine m;
+  // 0100 main: CALL puts; 0103 LD HL,msg+2; 0106 JR main. 0200 puts: RET.
+  m.load(0x0100, {0xCD, 0x00, 0x02, 0x21, 0x12, 0x03, 0x18, 0xF8});
+  m.load(0x0200, {0xC9});
+  TSymbolTable symbols;
+  symbols.addText("main = 0x100\nputs = 0x200\nmsg = 0x310\n", "t");
+  const std::vector<TListingRow> rows = TDebuggerModel::listingFrom(m.cpu, 0x0100, 3, &symbols);
+  EXPECT_EQ(texts(rows), (std::vector<std::string>{"CALL puts", "LD HL,msg+2", "JR main"}));
+  EXPECT_EQ(rows[0].label, "main");
+  EXPECT_EQ(rows[1].label, "");
+  // Without symbols nothing changes.
+  const std::vector<TListingRow> plain = TDebuggerModel::listingFrom(m.cpu, 0x0100, 3);
+  EXPECT_EQ(texts(plain), (std::vector<std::string>{"CALL 0200H", "LD HL,0312H", "JR 0100H"}));
+  EXPECT_EQ(plain[0].label, "");
 }
 
 TEST(DebuggerModel, WatchEntriesAndTheirRemoval) {

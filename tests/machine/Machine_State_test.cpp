@@ -3,6 +3,7 @@
 // in the middle of a serial transfer or a floppy read; a file that is not a
 // usable snapshot is refused and leaves the running machine as it was.
 #include "Machine.h"
+#include "Slice_Runner.h"
 #include "State_Stream.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -10,11 +11,19 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -122,6 +131,31 @@ const std::vector<uint8_t> kFloppyRead = {
     0x76,              // 002F HALT
 };
 
+// The same, writing: sectors 1 to 9 of track 0 from 8000h.
+const std::vector<uint8_t> kFloppyWrite = {
+    0x3E, 0x00,        // 0000 LD A,0
+    0xED, 0x39, 0x78,  // 0002 OUT0 (78h),A
+    0x3E, 0x08,        // 0005 LD A,08h
+    0xED, 0x39, 0x78,  // 0007 OUT0 (78h),A: select drive 0
+    0x3E, 0x01,        // 000A LD A,1
+    0xED, 0x39, 0x72,  // 000C OUT0 (72h),A: sector 1
+    0x3E, 0xB0,        // 000F LD A,B0h: Write Sector, multiple
+    0xED, 0x39, 0x70,  // 0011 OUT0 (70h),A
+    0x21, 0x00, 0x80,  // 0014 LD HL,8000h
+    0xED, 0x38, 0x74,  // 0017 wait: IN0 A,(74h)
+    0xCB, 0x47,        // 001A BIT 0,A (INTRQ)
+    0x20, 0x0B,        // 001C JR NZ,done
+    0xE6, 0x02,        // 001E AND 02h (DRQ)
+    0x28, 0xF5,        // 0020 JR Z,wait
+    0x7E,              // 0022 LD A,(HL)
+    0xED, 0x39, 0x73,  // 0023 OUT0 (73h),A
+    0x23,              // 0026 INC HL
+    0x18, 0xEE,        // 0027 JR wait
+    0xED, 0x38, 0x70,  // 0029 done: IN0 A,(70h)
+    0x32, 0x00, 0x7F,  // 002C LD (7F00h),A
+    0x76,              // 002F HALT
+};
+
 // A machine on its own virtual clock, run in slices of `Slice` steps with
 // the timers served 2 ms a slice, recording what channel 0 sends.
 struct TRig {
@@ -137,10 +171,7 @@ struct TRig {
   void tap() {
     machine->inOut().setSendTap([this](uint8_t b) { sent.push_back(char(b)); });
   }
-  void slice() {
-    machine->cpu().step(Slice);
-    clock.advance(2);
-  }
+  void slice() { TSliceRunner(*machine, TSliceRunner::advancing(clock), Slice).run(Slice); }
 
   TVirtualClock clock;
   std::unique_ptr<TMachine> machine;
@@ -149,16 +180,9 @@ struct TRig {
 
 class MachineState : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-state-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   std::string path(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  TTempDir dir{"tess-state"};
 };
 
 struct TProgramCase {
@@ -304,8 +328,10 @@ TEST_F(MachineState, UnusableFilesAreRefusedAndChangeNothing) {
   files.emplace_back("not a snapshot", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
   {
     std::vector<uint8_t> f = good;
-    f[8] = 2;
-    files.emplace_back("another version", f);
+    f[8] = 1;  // the first format, whose paths were not checked
+    files.emplace_back("an older version", f);
+    f[8] = 3;
+    files.emplace_back("a newer version", f);
   }
   files.emplace_back("cut after the header", std::vector<uint8_t>(good.begin(), good.begin() + 24));
   files.emplace_back("cut short", std::vector<uint8_t>(good.begin(), good.end() - 10));
@@ -388,23 +414,310 @@ TEST_F(MachineState, UnusableFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST_F(MachineState, AnImageThatIsGoneLeavesItsDriveEmpty) {
-  const std::string image = path("gone.img");
+// Offset just behind the n-th string field holding `text` (its u32 length
+// and bytes) in a payload, or npos.
+size_t stringField(const std::vector<uint8_t>& raw, const std::string& text, int nth = 0) {
+  std::string needle(4, '\0');
+  for (int i = 0; i < 4; ++i) needle[size_t(i)] = char(text.size() >> (8 * i));
+  needle += text;
+  const std::string s(raw.begin(), raw.end());
+  size_t at = s.find(needle);
+  for (int k = 0; k < nth && at != std::string::npos; ++k) at = s.find(needle, at + 1);
+  return at == std::string::npos ? at : at + needle.size();
+}
+
+// The payload with the n-th string field holding `from` changed to `to`, the
+// length of the section around it adjusted.
+std::vector<uint8_t> replaceString(std::vector<uint8_t> raw, const std::string& from, const std::string& to,
+                                   int nth = 0) {
+  const size_t end = stringField(raw, from, nth);
+  EXPECT_NE(end, std::string::npos) << from;
+  if (end == std::string::npos) return raw;
+  const size_t start = end - from.size() - 4;
+  size_t section = 0;
+  for (;;) {  // the section holding the field
+    const uint32_t length =
+        raw[section + 4] | raw[section + 5] << 8 | raw[section + 6] << 16 | uint32_t(raw[section + 7]) << 24;
+    if (start < section + 8 + length) break;
+    section += 8 + length;
+  }
+  std::vector<uint8_t> field(4);
+  for (int i = 0; i < 4; ++i) field[size_t(i)] = uint8_t(to.size() >> (8 * i));
+  field.insert(field.end(), to.begin(), to.end());
+  raw.erase(raw.begin() + std::ptrdiff_t(start), raw.begin() + std::ptrdiff_t(end));
+  raw.insert(raw.begin() + std::ptrdiff_t(start), field.begin(), field.end());
+  uint32_t length =
+      raw[section + 4] | raw[section + 5] << 8 | raw[section + 6] << 16 | uint32_t(raw[section + 7]) << 24;
+  length = uint32_t(length + to.size() - from.size());
+  for (int i = 0; i < 4; ++i) raw[section + 4 + size_t(i)] = uint8_t(length >> (8 * i));
+  return raw;
+}
+
+void putU32At(std::vector<uint8_t>& raw, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) raw[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A machine in the middle of a multi-sector write to drive 0, on an image
+// in the test's folder.
+struct TMidWrite {
+  explicit TMidWrite(const std::string& image) {
+    std::ofstream(image, std::ios::binary) << std::string(TFloppyGeometry{}.imageBytes(), '\x11');
+    TMachine& m = *rig.machine;
+    for (size_t i = 0; i < kFloppyWrite.size(); ++i) m.memory().writeByte(uint32_t(i), kFloppyWrite[i]);
+    for (uint32_t i = 0; i < 9 * 512; ++i) m.memory().writeByte(0x8000 + i, 0xEE);
+    EXPECT_TRUE(m.fdc().setImageFile(0, image));
+    for (int i = 0; i < 1500 && !(m.fdc().getTransferOpen() && m.fdc().readSectorRegister() == 2); ++i) rig.slice();
+    EXPECT_TRUE(m.fdc().getTransferOpen() && m.fdc().getWriting()) << "never reached the middle of the write";
+  }
+  TRig rig;
+};
+
+// A shared snapshot names its files freely. Whatever path in it is changed,
+// the machine writes only to the images its drives say they hold.
+TEST_F(MachineState, EditedPathsNeverWriteAFileThatIsNotADrivesImage) {
+  const std::string image = path("disk.img");
+  const std::string victim = path("note.txt");  // as long as the image's path
+  ASSERT_EQ(image.size(), victim.size());
+  TMidWrite saved(image);
+  const std::vector<uint8_t> raw = unpack(saved.rig.machine->snapshot());
+
+  int edits = 0;
+  for (int nth = 0; stringField(raw, image, nth) != std::string::npos; ++nth, ++edits) {
+    SCOPED_TRACE("path field " + std::to_string(nth));
+    const std::string notes = "my notes, not a disk\n";
+    std::ofstream(victim, std::ios::binary | std::ios::trunc) << notes;
+    TRig loaded;
+    try {
+      loaded.machine->restore(pack(replaceString(raw, image, victim, nth)), path("edited.tss"));
+    } catch (const TFileError&) {
+      continue;  // refusing is fine
+    }
+    for (int i = 0; i < 1500; ++i) loaded.slice();
+    const bool attached =
+        loaded.machine->fdc().drive(0).imageFile == victim || loaded.machine->fdc().drive(1).imageFile == victim;
+    if (!attached) {
+      EXPECT_EQ(fileBytes(victim), std::vector<uint8_t>(notes.begin(), notes.end()));
+    }
+  }
+  EXPECT_GE(edits, 1);
+}
+
+// A relative image path is taken from the snapshot's folder, never from the
+// current directory, and the file's real size counts, not the one declared.
+TEST_F(MachineState, ImagePathsAreTakenFromTheSnapshotsFolderAndMeasured) {
+  const std::string image = path("disk.img");
+  TMidWrite saved(image);
+  const std::vector<uint8_t> raw = unpack(saved.rig.machine->snapshot());
+  const std::string file = path("relative.tss");
+  {
+    const std::vector<uint8_t> bytes = pack(replaceString(raw, image, "disk.img"));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // A decoy of the same name in the current directory.
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directory(elsewhere);
+  std::ofstream(elsewhere / "disk.img", std::ios::binary) << std::string(TFloppyGeometry{}.imageBytes(), '\x22');
+  const fs::path before = fs::current_path();
+  fs::current_path(elsewhere);
+  TRig loaded;
+  try {
+    loaded.machine->loadState(file);
+  } catch (const TFileError& e) {
+    ADD_FAILURE() << e.what();
+  }
+  for (int i = 0; i < 1500; ++i) loaded.slice();
+  fs::current_path(before);
+  EXPECT_EQ(loaded.machine->fdc().drive(0).imageFile, image);
+  const std::vector<uint8_t> decoy = fileBytes((elsewhere / "disk.img").string());
+  EXPECT_EQ(std::count(decoy.begin(), decoy.end(), 0x22), std::ptrdiff_t(decoy.size())) << "the decoy was written";
+}
+
+TEST_F(MachineState, ADeclaredImageSizeNeverGrowsTheFile) {
+  const std::string image = path("disk.img");
+  const uint64_t real = TFloppyGeometry{}.imageBytes();
+  std::ofstream(image, std::ios::binary) << std::string(real, '\0');
+  TRig saved;
+  saved.machine->fdc().setTracks(0, 160);  // a drive that could hold twice as much
+  ASSERT_TRUE(saved.machine->fdc().setImageFile(0, image));
+  std::vector<uint8_t> raw = unpack(saved.machine->snapshot());
+  const size_t size = stringField(raw, image);
+  ASSERT_NE(size, std::string::npos);
+  putU32At(raw, size, uint32_t(2 * real));  // the u64 size behind the drive's path
+  TRig loaded;
+  try {
+    loaded.machine->restore(pack(raw), path("declared.tss"));
+  } catch (const TFileError&) {
+    return;  // refusing is fine
+  }
+  EXPECT_EQ(loaded.machine->fdc().drive(0).imageSize, real) << "the file's real size wins";
+  // Write Sector at track 100, inside the declared size, behind the real one.
+  TSystemFdc& fdc = loaded.machine->fdc();
+  fdc.writeDriveControl(0);
+  fdc.writeDriveControl(0x08);
+  fdc.writeTrackRegister(100);
+  fdc.writeSectorRegister(1);
+  fdc.writeCommand(0xA0);
+  loaded.clock.advance(1100);
+  for (int i = 0; i < 512; ++i) fdc.writeData(0x33);
+  EXPECT_EQ(fs::file_size(image), real);
+  EXPECT_EQ(fdc.readStatus() & TSystemFdc::StatusSeekError, TSystemFdc::StatusSeekError);
+}
+
+// The image of an open transfer was cut short after the snapshot was taken
+// (found by Machine_State_fuzz): a sector in progress that is no longer in
+// the file refuses the load; otherwise the machine continues, and what it
+// saves loads again.
+TEST_F(MachineState, AnOpenTransferMustStillLieInsideItsImage) {
+  const std::string image = path("disk.img");
+  TMidWrite saved(image);  // in sector 2: bytes 512 to 1023
+  const std::vector<uint8_t> file = saved.rig.machine->snapshot();
+  TRig live;
+  const std::vector<uint8_t> before = live.machine->snapshot();
+  fs::resize_file(image, 1000);
+  EXPECT_THROW(live.machine->restore(file, path("s.tss")), TFileError);
+  EXPECT_TRUE(live.machine->snapshot() == before);
+
+  fs::resize_file(image, 1024);
+  ASSERT_NO_THROW(live.machine->restore(file, path("s.tss")));
+  for (int i = 0; i < 1500; ++i) live.slice();
+  EXPECT_EQ(fs::file_size(image), 1024u);
+  TRig again;
+  EXPECT_NO_THROW(again.machine->restore(live.machine->snapshot(), path("again.tss")));
+}
+
+// An image named in a snapshot must be an existing regular file; anything
+// else refuses the whole load, naming the drive and the path.
+TEST_F(MachineState, AnUnusableImageRefusesTheLoad) {
+  const std::string image = path("disk.img");
   std::ofstream(image, std::ios::binary) << std::string(TFloppyGeometry{}.imageBytes(), '\0');
   TRig saved;
   saved.machine->fdc().setSectors(1, 18);
   ASSERT_TRUE(saved.machine->fdc().setImageFile(1, image));
-  const std::string file = path("with-image.tess");
-  saved.machine->saveState(file);
-  fs::remove(image);
+  const std::vector<uint8_t> raw = unpack(saved.machine->snapshot());
+  fs::create_directory(path("folder.img"));
+  ASSERT_EQ(mkfifo(path("fifo.img").c_str(), 0600), 0);
+  TRig live;
+  live.machine->memory().writeByte(0x10, 0x42);
+  const std::vector<uint8_t> before = live.machine->snapshot();
+  for (const char* name : {"gone.img", "folder.img", "fifo.img"}) {
+    SCOPED_TRACE(name);
+    try {
+      live.machine->restore(pack(replaceString(raw, image, path(name))), path("s.tss"));
+      ADD_FAILURE() << "loaded";
+    } catch (const TFileError& e) {
+      EXPECT_EQ(e.path(), path("s.tss"));
+      EXPECT_NE(e.message().find("drive 1 image " + path(name) + " from the snapshot: "), std::string::npos)
+          << e.message();
+    }
+    EXPECT_TRUE(live.machine->snapshot() == before) << "the machine changed";
+  }
+}
 
+// An image that exists but cannot be opened for writing leaves its drive
+// empty and is reported with the drive and the path. The program's own
+// executable, running, is such a file even for root ("Text file busy").
+TEST_F(MachineState, AnImageThatCannotBeWrittenLeavesItsDriveEmpty) {
+  const std::string image = path("disk.img");
+  std::ofstream(image, std::ios::binary) << std::string(TFloppyGeometry{}.imageBytes(), '\0');
+  TRig saved;
+  saved.machine->fdc().setSectors(1, 18);
+  ASSERT_TRUE(saved.machine->fdc().setImageFile(1, image));
+  const std::string busy = fs::read_symlink("/proc/self/exe").string();
   TRig loaded;
-  const std::vector<TFileError> problems = loaded.machine->loadState(file);
+  const std::vector<TFileError> problems =
+      loaded.machine->restore(pack(replaceString(unpack(saved.machine->snapshot()), image, busy)), path("s.tss"));
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].path(), image);
+  EXPECT_EQ(problems[0].path(), busy);
+  EXPECT_EQ(std::string(problems[0].what()).rfind("drive 1 image " + busy + " from the snapshot: ", 0), 0u)
+      << problems[0].what();
   EXPECT_EQ(loaded.machine->fdc().drive(1).imageFile, "");
-  EXPECT_EQ(loaded.machine->fdc().drive(1).imageSize, 0u);
   EXPECT_EQ(loaded.machine->fdc().drive(1).sectors, 18) << "the geometry is restored all the same";
+}
+
+// The timers' intervals are the machine's own; a snapshot cannot set them.
+// (The fixed intervals of repaint, blink, motor and lamp are no longer in the
+// file: a repaint interval of 0 hung the machine, one of 2^32 - 1 stopped
+// the screen.)
+TEST_F(MachineState, TimerValuesNoMachineProducesAreRefused) {
+  TRig saved;
+  const std::vector<uint8_t> raw = unpack(saved.machine->snapshot());
+  const size_t term = sectionData(raw, "TERM");
+  const uint32_t termLength = raw[term - 4] | raw[term - 3] << 8 | raw[term - 2] << 16 | uint32_t(raw[term - 1]) << 24;
+  const size_t termEnd = term + termLength;
+  const size_t fdc = sectionData(raw, "FDC ");
+  struct TCase {
+    const char* name;
+    size_t at;
+    uint32_t value;
+  };
+  // The terminal ends with its repaint and blink timers (flag, time left);
+  // the floppy controller starts with its command timer (flag, interval,
+  // time left), then the motor and lamp timers (flag, time left).
+  const TCase cases[] = {
+      {"repaint time left beyond 50 ms", termEnd - 10 + 1, 51},
+      {"blink time left 2^32-1", termEnd - 5 + 1, 0xFFFFFFFF},
+      {"floppy command interval 0", fdc + 1, 0},
+      {"floppy command interval 2^32-1", fdc + 1, 0xFFFFFFFF},
+      {"floppy command interval beyond the longest command", fdc + 1, TSystemFdc::LongestCommandDelay + 1},
+      {"floppy command time left beyond its interval", fdc + 5, 1001},
+      {"floppy motor time left beyond 1800 ms", fdc + 9 + 1, 1801},
+      {"floppy lamp time left 2^32-1", fdc + 14 + 1, 0xFFFFFFFF},
+  };
+  TRig live;
+  const std::vector<uint8_t> before = live.machine->snapshot();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> r = raw;
+    putU32At(r, c.at, c.value);
+    EXPECT_THROW(live.machine->restore(pack(r), "t.tss"), TFileError);
+    EXPECT_TRUE(live.machine->snapshot() == before);
+  }
+  EXPECT_NO_THROW(live.machine->restore(pack(raw), "t.tss")) << "the unchanged payload loads";
+}
+
+// A FIFO, a device or a folder as snapshot is refused at once, without
+// waiting for a writer.
+TEST_F(MachineState, OnlyRegularFilesAreRead) {
+  const std::string fifo = path("fifo.tss");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  TRig live;
+  for (const std::string& name : {fifo, std::string("/dev/null"), dir.string()}) {
+    SCOPED_TRACE(name);
+    auto load = std::async(std::launch::async, [&] { live.machine->loadState(name); });
+    if (load.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "blocked";
+      ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the reader go
+    }
+    EXPECT_THROW(load.get(), TFileError);
+  }
+}
+
+// Saving replaces a file atomically, follows a symbolic link to its target
+// and never replaces a read-only file.
+TEST_F(MachineState, SavingKeepsLinksAndReadOnlyFiles) {
+  TRig rig;
+  const std::string target = path("target.tss");
+  std::ofstream(target) << "old";
+  const std::string link = path("link.tss");
+  fs::create_symlink("target.tss", link);
+  rig.machine->saveState(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fileBytes(target) == rig.machine->snapshot());
+
+  const std::string readOnly = path("read-only.tss");
+  std::ofstream(readOnly) << "keep";
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    rig.machine->saveState(readOnly);
+    ADD_FAILURE() << "replaced a read-only file";
+  } catch (const TFileError& e) {
+    EXPECT_EQ(e.path(), readOnly);
+  }
+  EXPECT_EQ(fileBytes(readOnly), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
+  EXPECT_THROW(rig.machine->saveState(dir.string()), TFileError);
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".tss."), std::string::npos) << "a temporary file was left";
 }
 
 }  // namespace

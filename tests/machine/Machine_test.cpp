@@ -9,6 +9,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,10 @@ namespace {
 class MachineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess-machine-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     previous = fs::current_path();
-    fs::current_path(dir);
+    fs::current_path(dir.path());
   }
-  void TearDown() override {
-    fs::current_path(previous);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::current_path(previous); }
 
   std::string file(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream f(dir / name, std::ios::binary);
@@ -41,7 +36,8 @@ class MachineFixture : public ::testing::Test {
     return (dir / name).string();
   }
 
-  fs::path dir, previous;
+  TTempDir dir{"tess-machine"};
+  fs::path previous;
 };
 
 struct TRecordingLamp : TDriveLamp {
@@ -187,6 +183,28 @@ TEST_F(MachineFixture, DriveGeometryKeepsUsableValuesAndWarnsAboutTheRest) {
             "tracks, 9 sectors of 512 bytes");
   EXPECT_EQ(machine.fdc().drive(0).sides, 2);
   EXPECT_EQ(machine.fdc().drive(1).sectors, 9);
+}
+
+// Settings the machine cannot use are used as the defaults say, and each
+// gets a warning line: an unknown memory size, a log file that cannot be
+// created (the current directory is the fixture's).
+TEST_F(MachineFixture, UnusableMemorySizesAndLogFileAreWarnedAbout) {
+  fs::create_directory(dir / "Terminal.log");
+  TVirtualClock clock;
+  TSystemSettings settings;
+  settings.writeString("Memory", "RomSize", "3KB");
+  settings.writeString("Memory", "RamSize", "9999KB");
+  settings.writeBoolean("Terminal", "Loggin", true);
+  settings.setReadOnly(true);
+  TMachine machine(clock);
+  EXPECT_TRUE(machine.configure(settings).empty());
+  ASSERT_EQ(machine.warnings().size(), 3u);
+  EXPECT_EQ(machine.warnings()[0], "Memory: RomSize=3KB is not a ROM size the board offers; the machine uses 8KB");
+  EXPECT_EQ(machine.warnings()[1], "Memory: RamSize=9999KB is not a RAM size the board offers; the machine uses 64KB");
+  EXPECT_EQ(machine.warnings()[2], "Terminal.log cannot be written (Is a directory); logging is off");
+  EXPECT_EQ(machine.memory().getRomSize(), 0x2000u);
+  EXPECT_EQ(machine.memory().getRamSize(), 0x10000u);
+  EXPECT_FALSE(machine.terminal().getLogging());
 }
 
 TEST_F(MachineFixture, RunControlStates) {

@@ -1,6 +1,7 @@
 // The runner's debugging options as a process: --break, --watch,
 // --watch-port, --history, --trace and --trace-limit.
 #include "Runner_Debug.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,9 @@ std::string slurp(const fs::path& p) {
 class RunnerDebug : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess-runner-debug-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::ofstream f(dir / "p.bin", std::ios::binary);
     f.write(reinterpret_cast<const char*>(kProgram.data()), std::streamsize(kProgram.size()));
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   TRun run(const std::string& args) {
     const std::string command =
@@ -63,7 +60,7 @@ class RunnerDebug : public ::testing::Test {
       0xC9,                    // 0019 RET
   };
 
-  fs::path dir;
+  TTempDir dir{"tess-runner-debug"};
 };
 
 TEST_F(RunnerDebug, BreakStopsBeforeTheInstructionAndPrintsTheRegisters) {

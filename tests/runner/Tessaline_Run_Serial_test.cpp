@@ -94,7 +94,7 @@ TEST_F(RunnerSerial, ChannelZeroOnALinkLeavesTheConsoleOut) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("the console terminal gets nothing from channel 0"), std::string::npos) << r.err;
   EXPECT_EQ(slurp("out.txt2"), std::string(1, '\0') + "over the link\r");
-  EXPECT_EQ(r.out, std::string(24, '\n')) << "an empty screen";
+  EXPECT_EQ(r.out, "--- screen ---\n" + std::string(24, '\n')) << "an empty screen";
 }
 
 TEST_F(RunnerSerial, RefusesBadLinksAndRates) {

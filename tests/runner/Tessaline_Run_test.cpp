@@ -1,6 +1,7 @@
 // The headless runner end to end, as a process: exact output bytes, exit
 // codes, the end-of-run reports, and that it never writes the settings file.
 #include "Runner_Options.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -25,13 +27,6 @@ struct TRun {
 
 class RunnerProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-runner-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream f(dir / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -56,7 +51,7 @@ class RunnerProcess : public ::testing::Test {
     return r;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-runner"};
 };
 
 // Prints "Hello\r\n" through serial channel 0 (160 clocks a bit), then halts
@@ -115,7 +110,9 @@ TEST_F(RunnerProcess, PrintsExactlyTheProgramsBytesAndStopsAtHalt) {
   // first; this program avoids it, so the output is exactly its message.
   ASSERT_GE(r.out.size(), 7u);
   EXPECT_EQ(r.out.substr(0, 7), "Hello\r\n");
-  const std::string screen = r.out.substr(7);
+  // The screen follows under its header line.
+  ASSERT_EQ(r.out.substr(7, 15), "--- screen ---\n");
+  const std::string screen = r.out.substr(7 + 15);
   EXPECT_EQ(screen.substr(0, 6), "Hello\n");
   EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 24);
   EXPECT_TRUE(r.err.empty()) << r.err;
@@ -311,6 +308,70 @@ TEST_F(RunnerProcess, NewImageErrorsExitTwoAndNeverOverwrite) {
   }
   EXPECT_FALSE(fs::exists(dir / "x.img"));
   EXPECT_EQ(slurp(dir / "taken.img"), std::string("\1\2\3"));
+}
+
+// A FIFO, a device or a folder as ROM, binary or snapshot is an error at
+// once; the runner never waits for a writer.
+TEST_F(RunnerProcess, OnlyRegularFilesAreReadAsRomBinaryOrSnapshot) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const char* args : {"--rom fifo", "--load fifo", "--load-state fifo", "--rom /dev/null", "--load /dev/zero",
+                           "--load-state /dev/null", "--rom .", "--load-state ."}) {
+    SCOPED_TRACE(args);
+    const TRun r = run(std::string(args) + " --steps 10", "timeout 10 ");
+    EXPECT_EQ(r.exitCode, 2) << "124 is a hang";
+    EXPECT_NE(r.err.find("regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// An empty file name is an error naming the option, not "no file".
+TEST_F(RunnerProcess, EmptyFileNamesAreErrors) {
+  for (const char* option : {"--save-state", "--rom", "--fdd0", "--fdd1", "--load-state", "--load", "--new-image",
+                             "--input-file", "--trace"}) {
+    SCOPED_TRACE(option);
+    const TRun r = run(std::string(option) + " '' --steps 10 --geometry 2,80,9,512");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// --save-state writes through a symbolic link to its target and refuses a
+// read-only file; --new-image likewise never replaces anything.
+TEST_F(RunnerProcess, SavingKeepsLinksAndReadOnlyFiles) {
+  writeFile("p.bin", {0x76});
+  fs::create_directory(dir / "real");
+  fs::create_symlink("real/state.tss", dir / "link.tss");
+  TRun r = run("--load p.bin --steps 10 --save-state link.tss");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.tss"));
+  EXPECT_EQ(slurp(dir / "real/state.tss").substr(0, 8), "TESSSNAP");
+
+  writeFile("ro.tss", {'k', 'e', 'e', 'p'});
+  fs::permissions(dir / "ro.tss", fs::perms::owner_read);
+  r = run("--load p.bin --steps 10 --save-state ro.tss");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("ro.tss"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(dir / "ro.tss"), "keep");
+}
+
+// Settings the store does not know and a log file that cannot be written
+// are used as the defaults say, and reported on standard error.
+TEST_F(RunnerProcess, UnusableSettingsAreReported) {
+  {
+    std::ofstream f(dir / "Quorvex.xml");
+    f << "<?xml version=\"1.0\"?>\n<CONFIG><Memory><RamSize Value=\"9999KB\"/></Memory>"
+         "<Terminal><Loggin Value=\"True\"/></Terminal></CONFIG>\n";
+  }
+  fs::create_directory(dir / "Terminal.log");
+  writeFile("p.bin", {0x76});
+  const TRun r = run("--load p.bin --until-halt --steps 10 --peek 10000:1");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("RamSize=9999KB"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("64KB"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Terminal.log"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("10000: FF"), std::string::npos) << "64 KB RAM: physical 10000h is open bus; " << r.out;
 }
 
 TEST(RunnerOptions, EscapesDecodeLikeC) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "File_Error.h"
+#include "Temp_Dir.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +92,6 @@ class TFakeForm : public TFormGeometry {
 class SystemSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tess-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     file = dir / "Quorvex.xml";
     initialDirectory = fs::current_path();
   }
@@ -101,9 +99,6 @@ class SystemSettingsTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::current_path(initialDirectory, ec);
-    for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
   }
 
   std::vector<std::string> directoryEntries() const {
@@ -113,7 +108,7 @@ class SystemSettingsTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-settings"};
   fs::path file;
   fs::path initialDirectory;
 };

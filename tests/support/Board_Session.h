@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Machine.h"
-#include "Run_Control.h"
+#include "Slice_Runner.h"
 #include "System_InOut.h"
 #include "System_Settings.h"
 #include "System_Terminal.h"
@@ -66,11 +66,10 @@ class TBoardSession {
   static constexpr const char* prompt = "\x1b[34m>\x1b[0m ";
 
   void slice() {
-    machine_.cpu().step(TRunControl::SliceSteps);
-    clock_.advance(TRunControl::RunInterval);
+    slices_.run(TSliceRunner::SliceSteps);
     if (afterSlice) afterSlice();
   }
-  // Runs after every slice (a test's serial link pumps there).
+  // Runs after every slice (a test that waits on a host program there).
   std::function<void()> afterSlice;
 
   // Everything sent so far, escape sequences included.
@@ -113,6 +112,7 @@ class TBoardSession {
   TVirtualClock clock_;
   TSystemSettings settings_;
   TMachine machine_;
+  TSliceRunner slices_{machine_, TSliceRunner::advancing(clock_)};
   std::string sent_;
   size_t mark_ = 0;
 };

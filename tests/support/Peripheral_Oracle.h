@@ -14,6 +14,7 @@
 #pragma once
 
 #include "System_Terminal.h"
+#include "Temp_Dir.h"
 #include "Z180_CPU.h"
 
 #include <cstdint>
@@ -133,18 +134,11 @@ class TZ180CpuTestAccess {
 // terminal's log at a private temporary file.
 class TSentBytes {
  public:
-  explicit TSentBytes(TSystemTerminal& terminal) : terminal_(terminal) {
-    static int serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tess_sent_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".log");
+  explicit TSentBytes(TSystemTerminal& terminal) : terminal_(terminal), path_(dir_ / "sent.log") {
     terminal_.setLogPath(path_.string());
     terminal_.setLogging(true);
   }
-  ~TSentBytes() {
-    terminal_.setLogging(false);
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
+  ~TSentBytes() { terminal_.setLogging(false); }
   TSentBytes(const TSentBytes&) = delete;
   TSentBytes& operator=(const TSentBytes&) = delete;
 
@@ -160,5 +154,6 @@ class TSentBytes {
 
  private:
   TSystemTerminal& terminal_;
+  TTempDir dir_{"tess-sent"};
   std::filesystem::path path_;
 };

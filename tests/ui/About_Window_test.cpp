@@ -3,6 +3,7 @@
 #include "About_Window.h"
 #include "System_Settings.h"
 #include "Version_Info.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,11 @@ namespace {
 // program's own back afterwards.
 class AboutWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file = std::filesystem::temp_directory_path() /
-           ("tess_about_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".xml");
-    std::filesystem::remove(file);
-    saved = TVersionInfo::instance().version();
-  }
-  void TearDown() override {
-    TVersionInfo::instance().setVersion(saved);
-    std::filesystem::remove(file);
-  }
+  void SetUp() override { saved = TVersionInfo::instance().version(); }
+  void TearDown() override { TVersionInfo::instance().setVersion(saved); }
 
-  std::filesystem::path file;
+  TTempDir dir{"tess-about"};
+  const std::filesystem::path file = dir / "Quorvex.xml";
   std::optional<TFileVersion> saved;
 };
 

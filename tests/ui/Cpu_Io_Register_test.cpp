@@ -1,6 +1,5 @@
 // The I/O register view: all 48 registers, the reset values, place holders
 // and that refreshing never changes the machine.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Z180_CPU.h"
 
 #include "Cpu_Io_Register.h"

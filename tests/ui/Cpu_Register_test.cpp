@@ -1,6 +1,5 @@
 // The core register view: texts and lamps for a table of processor states,
 // the bytes under the pairs through the MMU, the look before the first refresh.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Z180_CPU.h"
 
 #include "Cpu_Register.h"
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
               },
               {{"BC", "2000"}, {"(BC)", "01"}, {"(DE)", "02"}, {"BC'", "2002"}, {"(BC)'", "03"}, {"B", "20"}},
               {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CpuRegister, RefreshChangesNothingAndFollowsTheProcessor) {
   TViewFixture f;

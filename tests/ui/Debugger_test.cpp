@@ -5,6 +5,8 @@
 #include "Debugger.h"
 
 #include "Machine.h"
+#include "Memory_Pane.h"
+#include "Register_Pane.h"
 #include "Main_Window.h"
 #include "Run_Control.h"
 #include "System_Memory.h"
@@ -12,6 +14,7 @@
 #include "System_Terminal.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +22,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -52,16 +58,13 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 
 struct TDebuggerFixture {
   // ctest runs the tests of this file in parallel processes: one directory each.
-  TDebuggerFixture() : dir(fs::temp_directory_path() / ("tess_debugger_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  TDebuggerFixture() {
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
     settings->setReadOnly(true);
   }
   ~TDebuggerFixture() {
     window.reset();
     deleteClosedWindows();
-    fs::remove_all(dir);
   }
 
   // The main window with the program loaded.
@@ -102,7 +105,7 @@ struct TDebuggerFixture {
     return rows;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-debugger"};
   std::unique_ptr<TSystemSettings> settings;
   TVirtualClock clock;
   std::unique_ptr<TMainWindow> window;
@@ -132,14 +135,14 @@ TEST(Debugger, ItsCommandTogglesTheWindowFromTheViewMenu) {
   ASSERT_NE(f.debugger(), nullptr);
   EXPECT_TRUE(f.debugger()->isVisible());
   EXPECT_EQ(f.debugger()->windowTitle(), QStringLiteral("Debugger"));
-  f.debugger()->resize(1000, 520);
+  f.debugger()->resize(1000, 680);
   a->trigger();
   deleteClosedWindows();
   EXPECT_EQ(f.debugger(), nullptr);
   // It comes back in the size it was closed with.
   a->trigger();
   ASSERT_NE(f.debugger(), nullptr);
-  EXPECT_EQ(f.debugger()->size(), QSize(1000, 520));
+  EXPECT_EQ(f.debugger()->size(), QSize(1000, 680));
 }
 
 TEST(Debugger, ListingFollowsPcAfterEachStep) {
@@ -353,6 +356,31 @@ TEST(Debugger, ABreakpointHitDuringRunOpensTheWindowWithTheReason) {
   EXPECT_EQ(d.reasonText(), QStringLiteral("Angehalten bei 000B (0000B)"));
 }
 
+TEST(Debugger, OpenedWhileRunningShowsTheListsAndTheListing) {
+  TDebuggerFixture f;
+  f.settings->writeString("Debugger", "Breakpoints", "0020");  // never reached
+  f.settings->writeBoolean("Debugger", "History", true);
+  f.openWindow();
+  f.command("actionRun")->trigger();
+  f.runFor();
+  ASSERT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
+  // Opened, and opened again after closing it, while Run runs.
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    f.command("actionDebugger")->trigger();
+    ASSERT_NE(f.debugger(), nullptr);
+    TDebugger& d = *f.debugger();
+    EXPECT_EQ(f.watchRows(), QStringList({"Haltepunkt 0020"}));
+    EXPECT_TRUE(d.historyBox()->isChecked());
+    EXPECT_GT(d.historyList()->topLevelItemCount(), 0);
+    EXPECT_GT(d.disassembly()->rowCount(), 0);
+    EXPECT_EQ(d.reasonText(), QString::fromUtf8("Läuft …"));
+    f.command("actionDebugger")->trigger();
+    deleteClosedWindows();
+    ASSERT_EQ(f.debugger(), nullptr);
+  }
+}
+
 TEST(Debugger, HistoryShowsHowATrapWasReached) {
   TDebuggerFixture f;
   TDebugger& d = f.open();
@@ -389,9 +417,124 @@ TEST(Debugger, HistoryKeepsTheNewestInSight) {
   d.stop();
   QTreeWidget* history = d.historyList();
   ASSERT_EQ(history->topLevelItemCount(), 64);
-  QTest::qWait(20);
-  const QRect last = history->visualItemRect(history->topLevelItem(63));
-  EXPECT_TRUE(history->viewport()->rect().contains(last)) << last.y() << " " << history->viewport()->height();
+  // The list scrolls once its layout has run: wait for that, not for a time.
+  const auto lastInSight = [history] {
+    return history->viewport()->rect().contains(history->visualItemRect(history->topLevelItem(63)));
+  };
+  EXPECT_TRUE(QTest::qWaitFor(lastInSight, 5000))
+      << history->visualItemRect(history->topLevelItem(63)).y() << " " << history->viewport()->height();
+}
+
+TEST(Debugger, SymbolsNameTheListingTheListAndTheStop) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  { std::ofstream(f.dir / "p.sym") << "main = 0x0000\nsub = 0x0010\nbuf = 0x9000\nnot a symbol\n"; }
+  d.addSymbolFile(QString::fromStdString((f.dir / "p.sym").string()));
+  ASSERT_EQ(f.errors.size(), 1);  // the bad line, with its number
+  EXPECT_TRUE(f.errors[0].endsWith(QStringLiteral("p.sym:4: unbekannte Zeile \"not a symbol\"")))
+      << f.errors[0].toStdString();
+  EXPECT_EQ(f.settings->readString("Debugger", "SymbolFiles", ""), (f.dir / "p.sym").string());
+
+  // A label line above main, the call by name, PC's row below its label.
+  QTableWidget* grid = d.disassembly();
+  const int pc = d.pcRow();
+  ASSERT_GE(pc, 1);
+  EXPECT_EQ(d.rowIndex(pc - 1), -1);
+  EXPECT_EQ(grid->item(pc - 1, TDebugger::AddressColumn)->text(), QStringLiteral("main:"));
+  // The label line carries none of the marks of the row that had its place.
+  EXPECT_TRUE(grid->item(pc - 1, TDebugger::GutterColumn)->icon().isNull());
+  EXPECT_EQ(grid->item(pc - 1, TDebugger::AddressColumn)->background(), QBrush());
+  EXPECT_EQ(grid->item(pc, TDebugger::AddressColumn)->text(), QStringLiteral("0000"));
+  EXPECT_EQ(grid->item(pc + 1, TDebugger::InstructionColumn)->text(), QStringLiteral("CALL sub"));
+  EXPECT_EQ(grid->item(pc + 3, TDebugger::InstructionColumn)->text(), QStringLiteral("LD (buf),A"));
+
+  // "Gehe zu" by name; a conditional breakpoint by name stops where it holds.
+  d.gotoEdit()->setText(QStringLiteral("sub"));
+  QTest::keyClick(d.gotoEdit(), Qt::Key_Return);
+  EXPECT_EQ(d.rows()[size_t(d.rowIndex(d.disassembly()->currentRow()))].pc, 0x0010);
+  EXPECT_FALSE(d.addWatch(TDebugger::BreakpointKind, QStringLiteral("sub+2"), QStringLiteral("A ==")));
+  EXPECT_TRUE(f.errors.last().startsWith(QStringLiteral("Bedingung \"A ==\": Spalte 5")))
+      << f.errors.last().toStdString();
+  ASSERT_TRUE(d.addWatch(TDebugger::BreakpointKind, QStringLiteral("sub+2"), QStringLiteral("A == 1 && SP < 8000")));
+  ASSERT_TRUE(d.addWatch(TDebugger::BreakpointKind, QStringLiteral("0008"), QStringLiteral("A == 7")));  // never
+  d.run();
+  f.runFor();
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Haltepunkt bei sub+2 = 0012 (00012)"));
+  QTreeWidget* list = d.watchList();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("0012 sub+2"));
+  EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("A == 1 && SP < 8000"));
+  EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("1"));
+  EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("0"));
+  // A memory watch by name.
+  ASSERT_TRUE(d.addWatch(TDebugger::MemoryWriteKind, QStringLiteral("buf")));
+  EXPECT_EQ(f.cpu().debug.memoryWatches().back(), (TMemoryWatch{0x09000, 0x09000}));
+}
+
+TEST(Debugger, RegistersAreEditedWhileStoppedAndChangesShow) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  TRegisterPane& pane = *d.registerPane();
+  f.command("actionSingleStep")->trigger();  // LD SP,8000H
+  EXPECT_TRUE(pane.highlighted("SP"));
+  EXPECT_TRUE(pane.highlighted("PC"));
+  EXPECT_FALSE(pane.highlighted("AF"));
+  EXPECT_EQ(pane.edit("SP")->text(), QStringLiteral("8000"));
+
+  // Typing a value: the machine changes, the listing follows PC.
+  pane.edit("PC")->setText(QStringLiteral("20"));
+  QTest::keyClick(pane.edit("PC"), Qt::Key_Return);
+  EXPECT_EQ(f.cpu().PC, 0x0020);
+  EXPECT_EQ(f.pcText(), QStringLiteral("LD A,05H"));
+  pane.edit("BC'")->setText(QStringLiteral("1234"));
+  QTest::keyClick(pane.edit("BC'"), Qt::Key_Return);
+  EXPECT_EQ(f.cpu().BC_.w, 0x1234);
+  // What does not fit is refused and said.
+  pane.edit("I")->setText(QStringLiteral("100"));
+  QTest::keyClick(pane.edit("I"), Qt::Key_Return);
+  EXPECT_EQ(pane.edit("I")->text(), QStringLiteral("00"));
+  ASSERT_FALSE(f.errors.isEmpty());
+  // A flag flips with a click.
+  const uint8_t flags = f.cpu().AF.b.l;
+  pane.flag('Z')->click();
+  EXPECT_EQ(f.cpu().AF.b.l, flags ^ 0x40);
+  f.command("actionSingleStep")->trigger();  // LD A,05H
+  EXPECT_TRUE(pane.highlighted("AF"));
+  EXPECT_FALSE(pane.highlighted("BC'"));
+  EXPECT_NE(pane.stackLabel()->text().indexOf(QStringLiteral("SP+0: ")), -1);
+
+  // While Run runs nothing can be typed.
+  d.run();
+  EXPECT_TRUE(pane.edit("PC")->isReadOnly());
+  EXPECT_FALSE(pane.flag('Z')->isEnabled());
+  d.stop();
+  EXPECT_FALSE(pane.edit("PC")->isReadOnly());
+}
+
+TEST(Debugger, MemoryPaneGoesToSearchesAndEditsThroughTheMmu) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  TMemoryPane& pane = *d.memoryPane();
+  for (uint32_t i = 0; i < 5; ++i) f.machine().memory().writeByte(0x9100 + i, uint8_t("Hallo"[i]));
+  EXPECT_TRUE(pane.goTo(QStringLiteral("9000")));
+  EXPECT_EQ(pane.top(), 0x9000);
+  EXPECT_EQ(pane.grid()->verticalHeaderItem(0)->text(), QStringLiteral("9000"));
+  EXPECT_TRUE(pane.search(QStringLiteral("\"Hallo\""), true));
+  EXPECT_EQ(pane.cursor(), 0x9100);
+  EXPECT_EQ(pane.grid()->item(0, 16)->text().left(5), QStringLiteral("Hallo"));
+  EXPECT_TRUE(pane.search(QStringLiteral("32 00 90"), false));  // LD (9000H),A at 0012H, before 9100H
+  EXPECT_EQ(pane.cursor(), 0x0012);
+  EXPECT_FALSE(pane.search(QStringLiteral("\"nowhere\""), true));
+  EXPECT_FALSE(pane.goTo(QStringLiteral("nosuch")));
+  // Editing a byte writes where the MMU maps the address.
+  f.cpu().CBAR = 0xF1;
+  f.cpu().BBR = 0x00;
+  f.machine().memory().setRamSize("128KB");
+  f.cpu().BBR = 0x10;
+  pane.showAddress(0x2000);
+  pane.grid()->item(0, 3)->setText(QStringLiteral("A5"));
+  EXPECT_EQ(f.machine().memory().readByte(0x12003), 0xA5);
+  EXPECT_EQ(pane.grid()->item(0, 3)->text(), QStringLiteral("A5"));
 }
 
 TEST(Debugger, RefreshingLeavesTheMachineAlone) {

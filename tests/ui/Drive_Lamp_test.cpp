@@ -3,6 +3,7 @@
 #include "Drive_Lamp.h"
 #include "Image_List.h"
 #include "Virtual_Clock.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,7 @@ TEST(DriveLamp, RepaintsWhenStateOrMediumChanges) {
 // its path as hint, a sector read lights it green until 50 ms after the
 // transfer, a missing image greys it out.
 TEST(DriveLamp, FollowsTheFloppyController) {
-  char pattern[] = "/tmp/drive-lamp-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const TTempDir dir("drive-lamp-test");
   const std::string image = (dir / "boot.img").string();
   std::ofstream(image, std::ios::binary) << std::string(80 * 2 * 9 * 512, '\xE5');
 
@@ -187,5 +186,4 @@ TEST(DriveLamp, FollowsTheFloppyController) {
   EXPECT_FALSE(panel.isEnabled());
   EXPECT_TRUE(panel.toolTip().isEmpty());
   expectShowsIcon(grabbed(panel), 23);
-  std::filesystem::remove_all(dir);
 }

@@ -1,18 +1,16 @@
 // The Qt side of window geometry: bounds and state as the settings store sees
 // them, and a round trip through the store.
 #include "Form_Geometry.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
-#include <filesystem>
-
 TEST(FormGeometry, RoundTripThroughTheStore) {
-  const auto file = std::filesystem::temp_directory_path() / "tess_form_geometry_test.xml";
-  std::filesystem::remove(file);
+  const TTempDir dir("tess-form-geometry");
   {
-    TSystemSettings settings(file);
+    TSystemSettings settings(dir / "Quorvex.xml");
     QWidget w;
     w.setGeometry(120, 80, 300, 200);
     TWidgetGeometry g(w, "TestWindow");
@@ -24,14 +22,12 @@ TEST(FormGeometry, RoundTripThroughTheStore) {
     settings.restoreFormState(h);
     EXPECT_EQ(h.bounds(), (TFormBounds{120, 80, 300, 200}));
   }
-  std::filesystem::remove(file);
 }
 
 TEST(FormGeometry, MinimizedWindowComesBackNormalWhereItWas) {
-  const auto file = std::filesystem::temp_directory_path() / "tess_form_geometry_minimized.xml";
-  std::filesystem::remove(file);
+  const TTempDir dir("tess-form-geometry");
   {
-    TSystemSettings settings(file);
+    TSystemSettings settings(dir / "Quorvex.xml");
     settings.setReadOnly(true);
     QWidget w;
     w.setGeometry(140, 90, 320, 240);
@@ -50,5 +46,4 @@ TEST(FormGeometry, MinimizedWindowComesBackNormalWhereItWas) {
     EXPECT_EQ(h.windowState(), TFormGeometry::stateNormal);
     EXPECT_EQ(h.bounds(), (TFormBounds{140, 90, 320, 240}));
   }
-  std::filesystem::remove(file);
 }

@@ -9,6 +9,7 @@
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
 #include "File_Name_Edit.h"
+#include "Load_Program_Dialog.h"
 #include "Register_Item.h"
 #include "Run_Control.h"
 #include "System_Memory.h"
@@ -18,6 +19,7 @@
 #include "Terminal_View.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QMenu>
@@ -90,16 +93,13 @@ void deleteClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent:
 // clock; errors are collected instead of shown.
 struct TWindowFixture {
   // ctest runs the tests of this file in parallel processes: one directory each.
-  TWindowFixture() : dir(fs::temp_directory_path() / ("tess_main_window_test_" + std::to_string(getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  TWindowFixture() {
     settings = std::make_unique<TSystemSettings>(dir / "Quorvex.xml");
     settings->setReadOnly(true);
   }
   ~TWindowFixture() {
     window.reset();
     deleteClosedWindows();
-    fs::remove_all(dir);
   }
 
   // A boot ROM image whose bytes are 0x10, 0x11 ...
@@ -134,7 +134,7 @@ struct TWindowFixture {
     return bytes;
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-main-window"};
   std::unique_ptr<TSystemSettings> settings;
   TRecordingClock clock;
   std::unique_ptr<TMainWindow> window;
@@ -169,6 +169,12 @@ QMenu* menuTitled(QMenuBar* bar, const QString& title) {
 }
 
 }  // namespace
+
+// --- the fixed contract ---------------------------------------------------------
+// The command table, the menu and tool bar order and the window's fixed size
+// are the program's face as its users know it: captions, hints, shortcuts and
+// icons are fixed. A failure here means the program changed, not the test;
+// new commands add rows, they never change one.
 
 TEST(MainWindow, CommandTable) {
   struct TRow {
@@ -220,13 +226,37 @@ TEST(MainWindow, CommandTable) {
   }
 }
 
+// Every command's key reaches the command, none is taken by the terminal or
+// shadowed by another command. The commands' own work is left out: only the
+// key's way to the command is under test.
+TEST(MainWindow, EveryShortcutTriggersItsCommand) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  int checked = 0;
+  for (QAction* a : w.actions()) {
+    if (a->shortcut().isEmpty()) continue;
+    SCOPED_TRACE(a->objectName().toStdString() + " " + a->shortcut().toString().toStdString());
+    QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+    QObject::disconnect(a, &QAction::toggled, nullptr, nullptr);
+    int triggered = 0;
+    const QMetaObject::Connection counter = QObject::connect(a, &QAction::triggered, [&] { ++triggered; });
+    a->setEnabled(true);  // Stop is off while nothing runs
+    QTest::keySequence(&w, a->shortcut());
+    EXPECT_EQ(triggered, 1);
+    QObject::disconnect(counter);
+    ++checked;
+  }
+  EXPECT_GE(checked, 15) << "the command table's keys and the editing keys";
+}
+
 TEST(MainWindow, MenuAndToolBarOrder) {
   TWindowFixture f;
   TMainWindow& w = f.open();
   const std::vector<std::pair<QString, QStringList>> menus = {
       {"Datei", {"actionLoadFileToRam", "-", "actionClose"}},
       {"Bearbeiten",
-       {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState"}},
+       {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState", "-",
+        "actionLoadProgram"}},
       {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "-", "actionDebugger"}},
       {"System", {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"}},
       {"Steuerung", {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun"}},
@@ -292,7 +322,8 @@ TEST(MainWindow, FixedSizeWithTerminalPanelAndLampsAtTheRightEdge) {
 TEST(MainWindow, RunSensitiveCommandsFollowTheRunState) {
   TWindowFixture f;
   f.open();
-  const char* sensitive[] = {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam"};
+  const char* sensitive[] = {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam",
+                             "actionLoadProgram"};
   const char* always[] = {
       "actionStop",         "actionReset",           "actionSingleStep",    "actionSlowRun",          "actionRun",
       "actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "actionTerminalSettings", "actionAbout",
@@ -548,7 +579,7 @@ TEST(MainWindow, LoadBinaryIntoRam) {
     });
     f.command("actionLoadFileToRam")->trigger();
     EXPECT_EQ(asked, QStringList({utf8("Lade Binär-Datei ins RAM"), QDir::homePath(),
-                                  utf8("Binär Dateien (*.bin *.BIN);;Alle Dateien (*)")}));
+                                  utf8("Binär Dateien (*.bin) (*.bin *.BIN);;Alle Dateien (*.*) (*)")}));
     EXPECT_EQ(f.machine().bootRomAtReset, c.bootRomAtReset);
     ASSERT_EQ(f.errors.size(), c.errors);
     if (c.errors > 0) {
@@ -559,6 +590,60 @@ TEST(MainWindow, LoadBinaryIntoRam) {
       EXPECT_EQ(f.machine().memory().readByte(0), 0x3E) << "the boot ROM stays off";
     }
   }
+}
+
+TEST(MainWindow, LoadProgramPutsHexAtItsAddressesAndSaysWhatWentWhere) {
+  TWindowFixture f;
+  f.settings->writeString("Memory", "RomImageFile", f.writeRom());
+  f.open();
+  const fs::path hex = f.dir / "hello.ihx";
+  std::ofstream(hex, std::ios::binary) << ":03220000C30022F6\n:00000001FF\n";
+  const fs::path bin = f.dir / "raw.bin";
+  std::ofstream(bin, std::ios::binary) << "\x3E\x42\x76";
+  const fs::path bad = f.dir / "bad.hex";
+  std::ofstream(bad, std::ios::binary) << ":03220000C30022F7\n:00000001FF\n";
+  const struct {
+    fs::path file;
+    const char* address;
+    bool setPc;
+    uint16_t pc;
+    const char* message;  // the status bar's, or the start of the error
+  } cases[] = {
+      {hex, "", true, 0x2200, "Geladen: hello.ihx: 2200-2202 (3 Bytes), PC = 2200"},
+      {bin, "4000", true, 0x4000, "Geladen: raw.bin: 4000-4002 (3 Bytes), PC = 4000"},
+      {bin, "5000", false, 0x4000, "Geladen: raw.bin: 5000-5002 (3 Bytes)"},
+      {bin, "10000", true, 0x4000, "\"10000\" ist keine Adresse"},
+      {bad, "", true, 0x4000, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " " + c.address);
+    f.errors.clear();
+    f.window->statusBar()->clearMessage();
+    f.onDialog = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<TLoadProgramDialog&>(d);
+      dialog.fileEdit()->setText(QString::fromStdString(c.file.string()));
+      EXPECT_EQ(dialog.addressEdit()->isEnabled(), c.file.extension() == ".bin");
+      if (*c.address) dialog.addressEdit()->setText(QString::fromLatin1(c.address));
+      dialog.setPcBox()->setChecked(c.setPc);
+      dialog.accept();
+    };
+    f.command("actionLoadProgram")->trigger();
+    EXPECT_EQ(f.machine().cpu().PC, c.pc);
+    if (c.file == bad) {
+      ASSERT_EQ(f.errors.size(), 1);
+      EXPECT_TRUE(f.errors[0].contains(QStringLiteral("bad.hex: Zeile 1: Prüfsumme"))) << f.errors[0].toStdString();
+    } else if (QString::fromUtf8(c.message).startsWith(QLatin1Char('"'))) {
+      ASSERT_EQ(f.errors.size(), 1);
+      EXPECT_TRUE(f.errors[0].startsWith(QString::fromUtf8(c.message))) << f.errors[0].toStdString();
+    } else {
+      EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(f.window->statusBar()->currentMessage(), QString::fromUtf8(c.message));
+    }
+  }
+  EXPECT_EQ(f.machine().memory().readByte(0x2200), 0xC3);
+  EXPECT_EQ(f.machine().memory().readByte(0x5001), 0x42);
+  EXPECT_FALSE(f.machine().memory().getBootRomEnabled());
+  EXPECT_FALSE(f.machine().bootRomAtReset);
 }
 
 TEST(MainWindow, UnusableDriveGeometryIsReportedAtStartUp) {
@@ -592,9 +677,7 @@ TEST(MainWindow, ErrorDuringARunStopsItAndIsShownOnce) {
 }
 
 TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
-  const fs::path dir = fs::temp_directory_path() / ("tess_main_window_save_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TTempDir dir("tess-main-window-save");
   const struct {
     const char* name;
     fs::path file;
@@ -617,7 +700,6 @@ TEST(MainWindow, FailureToSaveTheSettingsIsReported) {
       EXPECT_TRUE(settings.readOnly()) << "the store does not try again at its end";
     }
   }
-  fs::remove_all(dir);
 }
 
 // --- the editing menu and the speed readout -----------------------------------
@@ -634,6 +716,7 @@ TEST(MainWindow, EditCommandsUseKeysNoOtherCommandUses) {
       {"actionSaveScreenshot", "Bildschirmfoto speichern…", ""},
       {"actionSaveState", "Zustand speichern…", "Ctrl+Shift+S"},
       {"actionLoadState", "Zustand laden…", "Ctrl+Shift+O"},
+      {"actionLoadProgram", "Programm laden…", "Ctrl+Shift+P"},
   };
   TWindowFixture f;
   TMainWindow& w = f.open();
@@ -760,7 +843,7 @@ TEST(MainWindow, MachineStateSavedAndLoadedThroughTheWindow) {
     std::string content;
   };
   std::string otherVersion = bytes;
-  otherVersion[8] = 2;
+  otherVersion[8] = 1;  // the first format, whose paths were not checked
   std::string damaged = bytes;
   damaged[damaged.size() - 3] ^= 0x40;
   const TCase cases[] = {
@@ -783,6 +866,108 @@ TEST(MainWindow, MachineStateSavedAndLoadedThroughTheWindow) {
     EXPECT_EQ(f.machine().cpu().PC, 0x4321);
     EXPECT_EQ(f.machine().memory().readByte(0x8000), 0x5A);
   }
+}
+
+// A loaded state may bring another memory size: every open view shows the
+// machine as loaded.
+TEST(MainWindow, LoadingAStateRefreshesEveryOpenView) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "big.tss";
+  {
+    TVirtualClock clock;
+    TMachine big(clock);
+    big.memory().setRamSize("1024KB");
+    big.memory().setRomSize("32KB");
+    big.cpu().PC = 0x0321;
+    big.saveState(state.string());
+  }
+  f.command("actionMemoryEditor")->trigger();
+  f.command("actionCpuCoreRegister")->trigger();
+  ASSERT_NE(w.memoryEditor(), nullptr);
+  EXPECT_EQ(w.memoryEditor()->statusText(0).trimmed().toStdString(), "System-Memory Size : 64KB");
+  w.setFileChooser(
+      [&](const QString&, const QString&, const QString&) { return QString::fromStdString(state.string()); });
+  f.command("actionLoadState")->trigger();
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_EQ(w.memoryEditor()->statusText(0).trimmed().toStdString(), "System-Memory Size : 1024KB");
+  EXPECT_EQ(w.memoryEditor()->statusText(1).trimmed().toStdString(), "Boot-ROM Size : 32KB");
+}
+
+// A disk image of a loaded state that cannot be written is named with its
+// drive (the running test program is such a file, even for root).
+TEST(MainWindow, UnusableImageOfALoadedStateIsReportedWithItsDrive) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  const fs::path state = f.dir / "busy.tss";
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, fs::read_symlink("/proc/self/exe").string()) == false)
+        << "the running program opened for writing";
+  }
+  // The window's own path to the error text: a state naming the program.
+  const std::string busy = fs::read_symlink("/proc/self/exe").string();
+  const fs::path image = f.dir / "disk.img";
+  std::ofstream(image, std::ios::binary) << std::string(1024, '\0');
+  {
+    TVirtualClock clock;
+    TMachine saved(clock);
+    saved.memory().setRomSize("8KB");
+    saved.memory().setRamSize("64KB");
+    ASSERT_TRUE(saved.fdc().setImageFile(0, image.string()));
+    saved.saveState(state.string());
+  }
+  fs::remove(image);
+  fs::create_symlink(busy, image);  // the state names the image; the image is the running program
+  w.setFileChooser(
+      [&](const QString&, const QString&, const QString&) { return QString::fromStdString(state.string()); });
+  f.command("actionLoadState")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(QString::fromStdString("drive 0 image " + image.string() + " from the snapshot")))
+      << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().fdc().drive(0).imageFile, "");
+}
+
+// Screenshots replace a symbolic link's target, never the link, and never
+// a read-only file.
+TEST(MainWindow, ScreenshotKeepsLinksAndReadOnlyFiles) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  f.errors.clear();
+  QString chosen;
+  w.setSaveFileChooser([&](const QString&, const QString&, const QString&) { return chosen; });
+  std::ofstream(f.dir / "target.png") << "old";
+  fs::create_symlink("target.png", f.dir / "link.png");
+  chosen = QString::fromStdString((f.dir / "link.png").string());
+  f.command("actionSaveScreenshot")->trigger();
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+  EXPECT_TRUE(fs::is_symlink(f.dir / "link.png"));
+  EXPECT_FALSE(QImage(QString::fromStdString((f.dir / "target.png").string())).isNull());
+
+  std::ofstream(f.dir / "ro.png") << "keep";
+  fs::permissions(f.dir / "ro.png", fs::perms::owner_read);
+  chosen = QString::fromStdString((f.dir / "ro.png").string());
+  f.command("actionSaveScreenshot")->trigger();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(chosen)) << f.errors[0].toStdString();
+  std::ifstream in(f.dir / "ro.png");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
+}
+
+// A memory size the settings store does not know is used as the default
+// and reported with the start-up notices.
+TEST(MainWindow, UnknownMemorySizeIsReportedAtStartUp) {
+  TWindowFixture f;
+  f.settings->writeString("Memory", "RamSize", "9999KB");
+  f.open();
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].contains(QStringLiteral("RamSize=9999KB"))) << f.errors[0].toStdString();
+  EXPECT_EQ(f.machine().memory().getRamSize(), 0x10000u);
 }
 
 TEST(MainWindow, SpeedReadoutShowsOnlyWhileRunning) {

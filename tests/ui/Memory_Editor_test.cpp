@@ -1,6 +1,5 @@
 // The memory editor: rows and addresses at 64 KB and 1 MB, tints, where a
 // refresh scrolls, the edit box's filter and its writes.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "Z180_CPU.h"
 
 #include "Memory_Editor.h"

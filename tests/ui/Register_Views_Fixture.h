@@ -3,6 +3,7 @@
 
 #include "Machine.h"
 #include "System_Settings.h"
+#include "Temp_Dir.h"
 #include "Virtual_Clock.h"
 
 #include <filesystem>
@@ -11,16 +12,13 @@
 #include <unistd.h>
 
 struct TViewFixture {
-  explicit TViewFixture(const char* ramSize = "64KB", const char* name = "tess_view_test.xml")
-      : file(std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)) {
-    std::filesystem::remove(file);
+  explicit TViewFixture(const char* ramSize = "64KB", const char* name = "tess_view_test.xml") : file(dir / name) {
     settings = std::make_unique<TSystemSettings>(file);
     settings->setReadOnly(true);
     settings->writeString("Memory", "RamSize", ramSize);
     machine.configure(*settings);
   }
-  ~TViewFixture() { std::filesystem::remove(file); }
-
+  TTempDir dir{"tess-view"};
   std::filesystem::path file;
   std::unique_ptr<TSystemSettings> settings;
   TVirtualClock clock;

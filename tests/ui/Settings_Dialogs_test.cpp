@@ -1,6 +1,5 @@
 // The three settings dialogs' load and apply rules: what is selected on
 // show, what closing writes to the store and hands to the machine.
-// The core first: the floppy controller's "signals" field must not meet Qt's keyword.
 #include "System_Fdc.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
@@ -11,6 +10,7 @@
 #include "Memory_Grid.h"
 #include "Memory_Settings.h"
 #include "Register_Views_Fixture.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -124,13 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(m.memory().readByte(0x0005), 0x00);
                                     EXPECT_FALSE(m.memory().getLastLoadOk());
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TRomFile {
-  explicit TRomFile(const char* name) : path(std::filesystem::temp_directory_path() / name) {
-    std::ofstream(path, std::ios::binary) << "\x3E\x41\xD3";
-  }
-  ~TRomFile() { std::filesystem::remove(path); }
+  explicit TRomFile(const char* name) : path(dir.write(name, "\x3E\x41\xD3")) {}
+  TTempDir dir{"tess-memory-settings"};
   std::filesystem::path path;
 };
 
@@ -159,7 +157,8 @@ TEST(MemorySettings, AnUnreadablePathIsReportedAndTheDialogStaysOpen) {
   QStringList errors;
   dialog.setErrorReporter([&](const QString& e) { errors << e; });
   dialog.show();
-  const std::string missing = (std::filesystem::temp_directory_path() / "tess_no_such_rom.bin").string();
+  const TTempDir dir("tess-memory-settings");
+  const std::string missing = (dir / "tess_no_such_rom.bin").string();
   dialog.imageFileEdit()->setFileName(QString::fromStdString(missing));
   dialog.ramSizeBox()->setCurrentText("128KB");  // a step after the failing one
   dialog.close();
@@ -256,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(d.sectors, 18);
                                  EXPECT_EQ(d.tracks, 80);
                                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(FddSettings, PickingAnEntryUpdatesTheSizeButNotTheDrive) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
@@ -276,9 +275,9 @@ TEST(FddSettings, PickingAnEntryUpdatesTheSizeButNotTheDrive) {
 
 TEST(FddSettings, ImagePathIsStoredAndHandedToTheDrive) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
-  const auto image = std::filesystem::temp_directory_path() / "tess_fdd_settings.img";
-  std::ofstream(image, std::ios::binary) << std::string(1024, '\0');
-  const auto missing = std::filesystem::temp_directory_path() / "tess_fdd_missing.img";
+  const TTempDir dir("tess-fdd-settings");
+  const std::filesystem::path image = dir.write("tess_fdd_settings.img", std::string(1024, '\0'));
+  const auto missing = dir / "tess_fdd_missing.img";
   TFddSettings dialog(f.machine, *f.settings);
   dialog.show();
   dialog.imageFileEdit(0)->setFileName(QString::fromStdString(image.string()));
@@ -288,13 +287,10 @@ TEST(FddSettings, ImagePathIsStoredAndHandedToTheDrive) {
   EXPECT_EQ(f.machine.fdc().drive(0).imageFile, image.string());
   EXPECT_EQ(stored(*f.settings, "Fdd1", "ImageFile"), missing.string()) << "stored, cleared at the next start";
   EXPECT_EQ(f.machine.fdc().drive(1).imageFile, "");
-  std::filesystem::remove(image);
 }
 TEST(FddSettings, NewImageHasTheShownGeometryAndGoesIntoTheField) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
-  const auto dir = std::filesystem::temp_directory_path() / "tess_fdd_new_images";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const TTempDir dir("tess-fdd-new-images");
   struct TRow {
     int drive;
     std::array<const char*, 4> geometry;
@@ -333,13 +329,12 @@ TEST(FddSettings, NewImageHasTheShownGeometryAndGoesIntoTheField) {
   TFddSettings fresh(f.machine, *f.settings);
   EXPECT_EQ(fresh.newImageButton(0)->text(), QString::fromUtf8("Neu…"));
   EXPECT_FALSE(fresh.newImageButton(1)->autoDefault()) << "Enter in a field must not create a file";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(FddSettings, NewImageNeverReplacesAFileUnasked) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
-  const auto taken = std::filesystem::temp_directory_path() / "tess_fdd_taken.img";
-  std::ofstream(taken, std::ios::binary) << "keep";
+  const TTempDir dir("tess-fdd-settings");
+  const std::filesystem::path taken = dir.write("tess_fdd_taken.img", "keep");
   TFddSettings dialog(f.machine, *f.settings);
   QStringList errors;
   dialog.setErrorReporter([&](const QString& e) { errors << e; });
@@ -364,6 +359,5 @@ TEST(FddSettings, NewImageNeverReplacesAFileUnasked) {
   EXPECT_EQ(std::filesystem::file_size(taken), 737280u);
   EXPECT_EQ(dialog.imageFileEdit(1)->fileName(), choice.path);
   dialog.close();
-  std::filesystem::remove(taken);
 }
 }  // namespace

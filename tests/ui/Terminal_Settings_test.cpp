@@ -2,6 +2,7 @@
 #include "Terminal_Settings.h"
 
 #include "System_Settings.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,8 @@ class TerminalSettingsTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(TerminalSettingsTest, ClosingWritesExactlyWhatChanged) {
   const TCase& c = GetParam();
-  const auto file = std::filesystem::temp_directory_path() / "tess_terminal_settings_test.xml";
-  std::filesystem::remove(file);
-  TSystemSettings settings(file);
+  const TTempDir dir("tess-terminal-settings");
+  TSystemSettings settings(dir / "Quorvex.xml");
   settings.setReadOnly(true);
   for (int i = 0; i < 3; ++i) settings.writeBoolean("Terminal", kKeys[i], c.stored[size_t(i)]);
   const std::string before[] = {settings.readString("Terminal", "UseCRLF", "-"),
@@ -54,5 +54,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalSettingsTest,
                                            TCase{"EchoAndLogging", {false, false, false}, {false, true, true}, 6},
                                            TCase{"CrLfOff", {true, false, false}, {false, false, false}, 1},
                                            TCase{"AllFlipped", {true, false, true}, {false, true, false}, 7}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 }  // namespace

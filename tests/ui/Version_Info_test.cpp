@@ -2,6 +2,7 @@
 // from the project version and the build number (given, or the commit count
 // of the checkout), and the file version text made from them.
 #include "Version_Info.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,7 @@ int run(const std::string& command) { return std::system((command + " >/dev/null
 // Runs the build's header generator on a source directory.
 class VersionHeaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tess-version-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    fs::create_directory(dir / "src");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void SetUp() override { fs::create_directory(dir / "src"); }
 
   std::string generate(const std::string& version, const std::string& buildNumber, const fs::path& source = "src") {
     const fs::path out = dir / "Version_Build.h";
@@ -47,7 +39,7 @@ class VersionHeaderTest : public ::testing::Test {
     return readFile(out);
   }
 
-  fs::path dir;
+  TTempDir dir{"tess-version"};
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

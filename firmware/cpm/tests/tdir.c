@@ -6,8 +6,8 @@
 static fcb_t f, g;
 static unsigned char dma[128];
 
-static void mk(const char* spec) {
-  fcbname(&f, spec);
+static void mk(const char* filespec) {
+  fcbname(&f, filespec);
   BD(19, &f);
   BD(22, &f);
   fill(dma, 1);
@@ -27,10 +27,10 @@ static void name(const unsigned char* e) {
 
 /* Search first/next: the names found, each with its user for a '?' drive
  * byte (then free entries are only counted). */
-static void list(const char* spec) {
+static void list(const char* filespec) {
   unsigned char c, free = 0;
-  fcbname(&g, spec);
-  say(spec);
+  fcbname(&g, filespec);
+  say(filespec);
   putch(':');
   for (c = BD(17, &g); c != 0xFF; c = BD(18, &g)) {
     const unsigned char* e = dma + 32 * c;
@@ -69,8 +69,8 @@ static void rename(const char* from, const char* to) {
   nl();
 }
 
-static void attrib(const char* spec, unsigned char ro, unsigned char sys) {
-  fcbname(&g, spec);
+static void attrib(const char* filespec, unsigned char ro, unsigned char sys) {
+  fcbname(&g, filespec);
   if (ro) g.name[8] |= 0x80;
   if (sys) g.name[9] |= 0x80;
   say("attr");

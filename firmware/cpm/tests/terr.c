@@ -82,8 +82,8 @@ static unsigned char dirrec0(unsigned char write) {
   return res_a;
 }
 
-static void mk(const char* spec) {
-  fcbname(&f, spec);
+static void mk(const char* filespec) {
+  fcbname(&f, filespec);
   BD(19, &f);
   showdir("make", BD(22, &f));
   fill(dma, 7);

@@ -68,29 +68,29 @@ void showdir(const char* label, unsigned char v) {
   say("=ok");
 }
 
-void fcbname(fcb_t* f, const char* spec) {
+void fcbname(fcb_t* f, const char* filespec) {
   unsigned char* p = (unsigned char*)f;
   unsigned char i;
   for (i = 0; i < 36; ++i) p[i] = 0;
   for (i = 0; i < 11; ++i) f->name[i] = ' ';
-  if (spec[0] && spec[1] == ':') {
-    f->dr = spec[0] == '?' ? '?' : spec[0] - 'A' + 1;
-    spec += 2;
+  if (filespec[0] && filespec[1] == ':') {
+    f->dr = filespec[0] == '?' ? '?' : filespec[0] - 'A' + 1;
+    filespec += 2;
   }
-  for (i = 0; i < 8 && *spec && *spec != '.'; ++spec) {
-    if (*spec == '*') {
+  for (i = 0; i < 8 && *filespec && *filespec != '.'; ++filespec) {
+    if (*filespec == '*') {
       while (i < 8) f->name[i++] = '?';
     } else {
-      f->name[i++] = *spec;
+      f->name[i++] = *filespec;
     }
   }
-  while (*spec && *spec != '.') ++spec;
-  if (*spec == '.') ++spec;
-  for (i = 8; i < 11 && *spec; ++spec) {
-    if (*spec == '*') {
+  while (*filespec && *filespec != '.') ++filespec;
+  if (*filespec == '.') ++filespec;
+  for (i = 8; i < 11 && *filespec; ++filespec) {
+    if (*filespec == '*') {
       while (i < 11) f->name[i++] = '?';
     } else {
-      f->name[i++] = *spec;
+      f->name[i++] = *filespec;
     }
   }
 }

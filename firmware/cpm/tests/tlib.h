@@ -27,7 +27,7 @@ void show(const char* label, unsigned char v);
 void showdir(const char* label, unsigned char v);
 
 /* An FCB for "[d:]NAME.TYP" ('*' fills with '?'), all other bytes zero. */
-void fcbname(fcb_t* f, const char* spec);
+void fcbname(fcb_t* f, const char* filespec);
 /* Sets r0-r2. */
 void setrec(fcb_t* f, unsigned int rec, unsigned char r2);
 unsigned int getrec(fcb_t* f);

@@ -14,7 +14,7 @@
 #define MAXLINES 128
 #define LINEMAX 127
 
-static spec_t spec;
+static spec_t filespec;
 static fcb_t in, out;
 static const char* params[9];
 static unsigned char paramLen[9];
@@ -67,15 +67,15 @@ void main(void) {
   unsigned char i, n, user = currentUser();
   int c;
 
-  p = parseSpec(t, &spec);
-  if (!p || !spec.hasName || spec.wild) {
+  p = parseSpec(t, &filespec);
+  if (!p || !filespec.hasName || filespec.wild) {
     complain("Usage: BATCH name [parameters]");
     return;
   }
-  if (spec.name[8] == ' ') {
-    spec.name[8] = 'S';
-    spec.name[9] = 'U';
-    spec.name[10] = 'B';
+  if (filespec.name[8] == ' ') {
+    filespec.name[8] = 'S';
+    filespec.name[9] = 'U';
+    filespec.name[10] = 'B';
   }
   for (n = 0; n < 9; ++n) {
     p = skipBlanks(p);
@@ -88,10 +88,10 @@ void main(void) {
     return;
   }
 
-  specFcb(&spec, &in);
-  useUser(&spec);
+  specFcb(&filespec, &in);
+  useUser(&filespec);
   if (bdos(F_OPEN, (unsigned int)&in) == 0xFF) {
-    putname(spec.name);
+    putname(filespec.name);
     complain(" not found");
     setUser(user);
     return;

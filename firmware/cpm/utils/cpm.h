@@ -76,9 +76,9 @@ char* tail(void);
 const char* parseSpec(const char* p, spec_t* s);
 const char* skipBlanks(const char* p);
 
-/* An FCB of the spec's drive and name, every other byte 0. */
+/* An FCB of the filespec's drive and name, every other byte 0. */
 void specFcb(const spec_t* s, fcb_t* f);
-/* Works in the spec's user area (if it names one). */
+/* Works in the filespec's user area (if it names one). */
 void useUser(const spec_t* s);
 
 unsigned char currentUser(void);

@@ -6,7 +6,7 @@
  * bytes as characters ('.' for those that do not print). A key stops it. */
 #include "cpm.h"
 
-static spec_t spec;
+static spec_t filespec;
 static fcb_t f;
 
 void main(void) {
@@ -15,15 +15,15 @@ void main(void) {
   unsigned char user = currentUser();
   unsigned char i, j;
 
-  p = parseSpec(p, &spec);
-  if (!p || !spec.hasName || spec.wild || *skipBlanks(p)) {
+  p = parseSpec(p, &filespec);
+  if (!p || !filespec.hasName || filespec.wild || *skipBlanks(p)) {
     putstr("Usage: DUMP [du:]name.typ\r\n");
     return;
   }
-  specFcb(&spec, &f);
-  useUser(&spec);
+  specFcb(&filespec, &f);
+  useUser(&filespec);
   if (bdos(F_OPEN, (unsigned int)&f) == 0xFF) {
-    putname(spec.name);
+    putname(filespec.name);
     putstr(" not found\r\n");
     setUser(user);
     return;

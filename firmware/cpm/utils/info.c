@@ -13,7 +13,7 @@
 
 #define MAXFILES 255
 
-static spec_t spec;
+static spec_t filespec;
 static unsigned char names[MAXFILES][11]; /* with their attribute bits */
 static unsigned int fileCount;
 static fcb_t f;
@@ -53,7 +53,7 @@ static void showDrive(unsigned char d) {
 
 static void collect(unsigned char drive) {
   unsigned char r, i;
-  specFcb(&spec, &f);
+  specFcb(&filespec, &f);
   f.dr = drive + 1;
   bdos(F_DMAOFF, 0x80);
   for (r = bdos(F_SFIRST, (unsigned int)&f); r != 0xFF && fileCount < MAXFILES; r = bdos(F_SNEXT, 0)) {
@@ -126,19 +126,19 @@ void main(void) {
   unsigned char d;
   unsigned int logged;
 
-  p = parseSpec(p, &spec);
+  p = parseSpec(p, &filespec);
   if (!p) {
     putstr("Usage: INFO [d:] | INFO [du:]afn [RO|RW|SYS|DIR]\r\n");
     return;
   }
   p = skipBlanks(p);
-  if (!spec.hasName) {
+  if (!filespec.hasName) {
     if (*p) {
       putstr("Usage: INFO [d:] | INFO [du:]afn [RO|RW|SYS|DIR]\r\n");
       return;
     }
-    if (spec.drive) {
-      showDrive(spec.drive - 1);
+    if (filespec.drive) {
+      showDrive(filespec.drive - 1);
     } else {
       logged = bdoshl(DRV_LOGINVEC, 0) | 1u << drive;
       for (d = 0; d < 16; ++d)
@@ -148,8 +148,8 @@ void main(void) {
     return;
   }
 
-  d = spec.drive ? spec.drive - 1 : drive;
-  user = spec.user != 0xFF ? spec.user : userWas;
+  d = filespec.drive ? filespec.drive - 1 : drive;
+  user = filespec.user != 0xFF ? filespec.user : userWas;
   setUser(user);
   collect(d);
   if (!fileCount) {

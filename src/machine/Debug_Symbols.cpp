@@ -1,0 +1,79 @@
+#include "Debug_Symbols.h"
+
+#include "File_Error.h"
+#include "System_Settings.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kSection = "Debugger";
+constexpr const char* kKey = "SymbolFiles";
+
+std::string joined(const std::vector<std::string>& files) {
+  std::string s;
+  for (const std::string& f : files) s += (s.empty() ? "" : ";") + f;
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> TDebugSymbols::companionsOf(const std::string& image) {
+  std::vector<std::string> found;
+  if (image.empty()) return found;
+  for (const char* extension : {".noi", ".map", ".sym"}) {
+    std::filesystem::path p(image);
+    p.replace_extension(extension);
+    std::error_code ec;
+    if (p != std::filesystem::path(image) && std::filesystem::is_regular_file(p, ec)) {
+      found.push_back(p.string());
+      break;
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> TDebugSymbols::userFiles(const TSystemSettings& settings) {
+  std::vector<std::string> files;
+  const std::string list = settings.readString(kSection, kKey, "");
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) files.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return files;
+}
+
+std::vector<std::string> TDebugSymbols::reload(const TSystemSettings& settings, const std::string& romImage,
+                                               bool force) {
+  std::vector<std::string> files = companionsOf(romImage);
+  for (const std::string& f : userFiles(settings)) files.push_back(f);
+  if (loaded_ && !force && files == files_) return {};
+  loaded_ = true;
+  files_ = files;
+  table_.clear();
+  std::vector<std::string> problems;
+  for (const std::string& f : files_) {
+    try {
+      for (const TSymbolIssue& i : table_.addFile(f)) problems.push_back(i.describe());
+    } catch (const TFileError& e) {
+      problems.push_back(e.what());
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> TDebugSymbols::addFile(TSystemSettings& settings, const std::string& path,
+                                                const std::string& romImage) {
+  std::vector<std::string> files = userFiles(settings);
+  files.push_back(path);
+  settings.writeString(kSection, kKey, joined(files));
+  return reload(settings, romImage, true);
+}
+
+void TDebugSymbols::clearFiles(TSystemSettings& settings, const std::string& romImage) {
+  settings.writeString(kSection, kKey, "");
+  reload(settings, romImage, true);
+}
