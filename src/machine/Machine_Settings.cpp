@@ -1,5 +1,6 @@
 #include "Machine_Settings.h"
 
+#include "Serial_Spec.h"
 #include "System_Settings.h"
 #include "System_Terminal.h"
 
@@ -31,4 +32,26 @@ void TMachineSettings::applyTerminalOptions(const TSystemSettings& settings, TSy
   if (mask & 1) terminal.setUseCrLf(read(settings, UseCrLf));
   if (mask & 2) terminal.setLocalEcho(read(settings, LocalEcho));
   if (mask & 4) terminal.setLogging(read(settings, Logging));
+}
+
+std::string TMachineSettings::readSerialLink(const TSystemSettings& settings, int channel,
+                                             std::vector<std::string>& warnings) {
+  const TTextKey& key = SerialLinks[size_t(channel & 1)];
+  const std::string text = read(settings, key);
+  const std::optional<TSerialSpec> spec = TSerialSpec::parse(text);
+  if (spec && spec->kind != TSerialSpec::TKind::File && !(spec->kind == TSerialSpec::TKind::Tcp && spec->port == 0))
+    return spec->text();
+  warnings.push_back(std::string(key.section) + ": " + key.key + "=" + text +
+                     " is not a serial link (tcp:PORT, tcp:PORT,telnet or pty); channel " +
+                     std::to_string(channel & 1) + " stays unconnected");
+  return "";
+}
+
+int32_t TMachineSettings::readClockRate(const TSystemSettings& settings, std::vector<std::string>& warnings) {
+  const int32_t rate = read(settings, ClockRate);
+  if (rate >= MinClockRate && rate <= MaxClockRate) return rate;
+  warnings.push_back(std::string(ClockRate.section) + ": " + ClockRate.key + "=" + std::to_string(rate) +
+                     " is not a clock rate from 1000 to 1000000000 Hz; the machine uses " +
+                     std::to_string(ClockRate.defaultValue));
+  return ClockRate.defaultValue;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TSystemSettings;
 class TSystemTerminal;
@@ -57,12 +58,28 @@ class TMachineSettings {
   // "Emulation"
   static constexpr TNumberKey SlowRunSpeed{"Emulation", "SlowRunSpeed", 2};
 
+  // "Serial": the serial channels' host links (Serial_Spec.h texts the
+  // window offers: "", "tcp:PORT", "tcp:PORT,telnet", "pty") and real time
+  // (Run paced at ClockRate Hz). Nothing stored: the board as built, Run at
+  // full speed.
+  static constexpr std::array<TTextKey, 2> SerialLinks{TTextKey{"Serial", "Asci0", ""},
+                                                       TTextKey{"Serial", "Asci1", ""}};
+  static constexpr TFlagKey RealTime{"Serial", "RealTime", false};
+  static constexpr TNumberKey ClockRate{"Serial", "ClockRate", 18'432'000};
+  static constexpr int32_t MinClockRate = 1000, MaxClockRate = 1'000'000'000;
+
   static std::string read(const TSystemSettings& settings, const TTextKey& key);
   static bool read(const TSystemSettings& settings, const TFlagKey& key);
   static int32_t read(const TSystemSettings& settings, const TNumberKey& key);
   static void write(TSystemSettings& settings, const TTextKey& key, const std::string& value);
   static void write(TSystemSettings& settings, const TFlagKey& key, bool value);
   static void write(TSystemSettings& settings, const TNumberKey& key, int32_t value);
+
+  // Reads a channel's link, checked: a text that is not one of the links the
+  // window offers connects nothing, and a warning says so. The same for a
+  // clock rate outside MinClockRate to MaxClockRate (the default is used).
+  static std::string readSerialLink(const TSystemSettings& settings, int channel, std::vector<std::string>& warnings);
+  static int32_t readClockRate(const TSystemSettings& settings, std::vector<std::string>& warnings);
 
   // Reads the terminal options whose bit is set in mask (all by default) and
   // hands them to the terminal, in the list's order.

@@ -5,6 +5,8 @@
 #include "System_Settings.h"
 #include "Z180_CPU.h"
 
+#include <algorithm>
+
 TRunControl::TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers)
     : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {}
 
@@ -67,6 +69,7 @@ void TRunControl::run() {
   handler_ = TState::Running;
   cpuRun_->setHandler([this] { cpuRunTimer(); });
   cpuRun_->setInterval(RunInterval);
+  applyPacing();
   cpuRun_->start();
   setCommandsEnabled(false);
 }
@@ -76,7 +79,24 @@ void TRunControl::cpuRunTimer() {
   const TSliceOutcome slice = slices_.run(SliceSteps);
   runSteps_ += SliceSteps;
   if (handOver(slice)) return;
+  if (slices_.paced()) cpuRun_->setInterval(uint32_t(std::max<uint64_t>(1, (slice.waitNs + 500'000) / 1'000'000)));
   cpuRun_->start();  // the next tick counts from the end of this slice
+}
+
+void TRunControl::setRealTime(bool on, double clockRate) {
+  realTime_ = on;
+  clockRate_ = clockRate;
+  if (state() == TState::Running) {
+    applyPacing();
+    if (!realTime_) cpuRun_->setInterval(RunInterval);
+  }
+}
+
+void TRunControl::applyPacing() {
+  if (realTime_ && nowNs_)
+    slices_.pace(clockRate_, nowNs_);
+  else
+    slices_.warp();
 }
 
 void TRunControl::runTo(const TRunTarget& target) {

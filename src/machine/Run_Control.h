@@ -22,6 +22,13 @@
 // processor stands: a breakpoint at PC does not hold them. runTo starts a
 // run towards a target planned by TZ180Debug (step over, step out, run to
 // cursor). Without anything set in cpu.debug none of this changes a thing.
+//
+// Real time (the "Echtzeit" command, off by default): Run paces its slices so
+// that the processor's clocks follow the wall clock at the clock rate,
+// counted from each Run; after a slice the timer waits what the run pacer
+// says (at least 1 ms) instead of RunInterval. Serial links given by
+// setLinks are served at every slice boundary of Run, Slow Run and Single
+// Step; a link's failure ends the run like a device error.
 #pragma once
 
 #include "File_Error.h"
@@ -34,6 +41,7 @@
 #include <memory>
 
 class TMachine;
+class TSerialLinks;
 class TSystemSettings;
 
 class TRunControl {
@@ -71,6 +79,16 @@ class TRunControl {
   // Closing the window: the timer stops before anything is destroyed.
   void shutdown();
 
+  // Real time on or off at clockRate Hz; takes effect at once when Run is
+  // active (as if Run had started again). Needs the wall clock.
+  void setRealTime(bool on, double clockRate);
+  bool realTime() const { return realTime_; }
+  double clockRate() const { return clockRate_; }
+  // The wall clock real time paces against, in nanoseconds.
+  void setWallClock(std::function<uint64_t()> nowNs) { nowNs_ = std::move(nowNs); }
+  // The serial links served between slices (nullptr: none).
+  void setLinks(TSerialLinks* links) { slices_.setLinks(links); }
+
   TState state() const;
   bool commandsEnabled() const { return commandsEnabled_; }
   uint32_t timerInterval() const;
@@ -106,6 +124,8 @@ class TRunControl {
   // Run, Slow Run, Single Step: forget an earlier run target, execute the
   // instruction at PC even if it has a breakpoint.
   void resume();
+  // Run's pacing as real time says: from now on, or full speed.
+  void applyPacing();
 
   TMachine& machine_;
   TSystemSettings& settings_;
@@ -115,4 +135,7 @@ class TRunControl {
   bool commandsEnabled_ = true;
   int checkedSpeedItem_ = 0;
   uint64_t runSteps_ = 0;
+  bool realTime_ = false;
+  double clockRate_ = TRunPacer::DefaultClockRate;
+  std::function<uint64_t()> nowNs_;
 };

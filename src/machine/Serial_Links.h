@@ -41,6 +41,7 @@ class TSerialLinks {
   bool linked(int channel) const { return links_[channel & 1] != nullptr; }
   bool any() const { return links_[0] || links_[1]; }
   TSerialLink* link(int channel) { return links_[channel & 1].get(); }
+  const TSerialLink* link(int channel) const { return links_[channel & 1].get(); }
   // What the channel is connected to; kind None when it is not.
   const TSerialSpec& spec(int channel) const { return specs_[channel & 1]; }
   // Where its bytes go ("127.0.0.1:2323 (telnet)", "/dev/pts/3"); empty

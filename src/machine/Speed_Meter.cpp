@@ -21,12 +21,22 @@ std::optional<TSpeedMeter::TRate> TSpeedMeter::rate() const {
   return TRate{double(last.clocks - first.clocks) / seconds, double(last.steps - first.steps) / seconds};
 }
 
+namespace {
+
+// to_chars: the same point whatever locale the program runs in.
+std::string oneDecimal(double value) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr;
+  return std::string(digits, end);
+}
+
+}  // namespace
+
+std::string TSpeedMeter::formatRealTime(const TRate& rate, double clockRate) {
+  return oneDecimal(clockRate > 0 ? rate.clocksPerSecond / clockRate * 100 : 0) + " % Echtzeit \xC2\xB7 " +
+         oneDecimal(rate.clocksPerSecond / 1e6) + " MHz";
+}
+
 std::string TSpeedMeter::format(const TRate& rate) {
-  // to_chars: the same point whatever locale the program runs in.
-  const auto oneDecimal = [](double value) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 1).ptr;
-    return std::string(digits, end);
-  };
   return oneDecimal(rate.clocksPerSecond / 1e6) + " MHz \xC2\xB7 " + oneDecimal(rate.stepsPerSecond / 1e6) + " M Op/s";
 }

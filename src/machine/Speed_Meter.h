@@ -31,6 +31,9 @@ class TSpeedMeter {
 
   // "312.4 MHz · 41.2 M Op/s" (UTF-8; one decimal, a point as separator).
   static std::string format(const TRate& rate);
+  // In real time: the share of the clock rate reached, "99.8 % Echtzeit ·
+  // 18.4 MHz".
+  static std::string formatRealTime(const TRate& rate, double clockRate);
 
  private:
   struct TSample {

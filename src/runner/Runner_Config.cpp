@@ -151,7 +151,8 @@ std::optional<int> readCommandLine(int argc, char** argv, TRunnerConfig& config)
   }
   if (clockRateOption->count() > 0) {
     config.pacedRate = parseClockRate(o.clockRateText);
-    if (!config.pacedRate) return fail("--clock-rate: not a clock rate in Hz (1000 to 1000000000): '" + o.clockRateText + "'");
+    if (!config.pacedRate)
+      return fail("--clock-rate: not a clock rate in Hz (1000 to 1000000000): '" + o.clockRateText + "'");
     if (!o.paced) return fail("--clock-rate: only goes with --paced");
   }
   if (o.paced) {
@@ -259,7 +260,8 @@ std::optional<int> setUpMachine(const TRunnerConfig& config, TMachine& machine, 
   if (config.startPc) startAt(machine.cpu(), *config.startPc);
   // Typed input is fed like pasted text: a byte at a time, each once the
   // program has taken the previous one from RDR0.
-  machine.terminal().pasteBytes(std::string_view(reinterpret_cast<const char*>(config.typed.data()), config.typed.size()));
+  machine.terminal().pasteBytes(
+      std::string_view(reinterpret_cast<const char*>(config.typed.data()), config.typed.size()));
 
   // Watches by name map through the MMU as it stands now.
   std::vector<TMemoryWatch> watches;

@@ -62,7 +62,7 @@ struct TRunnerConfig {
   TSymbolTable symbols;
   std::vector<uint16_t> breaks, portWatches;
   std::optional<uint16_t> startPc, exitPort;
-  std::vector<uint8_t> typed;  // --input and --input-file, decoded
+  std::vector<uint8_t> typed;       // --input and --input-file, decoded
   std::optional<double> pacedRate;  // --paced at this clock rate
 };
 

@@ -149,3 +149,29 @@ TEST_F(RunControlDebug, RunForgetsAnEarlierRunTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunControlDebug, InRealTimeRunWaitsWhatThePacerSaysAndWarpGoesBackToFullSpeed) {
+  uint64_t nowNs = 0;
+  control.setWallClock([&nowNs] { return nowNs; });
+  control.setRealTime(true, 1'000'000.0);  // 1 MHz: a clock is a microsecond
+  const uint64_t start = cpu().elapsedClocks;
+  control.run();
+  EXPECT_EQ(control.timerInterval(), TRunControl::RunInterval) << "the first slice comes as ever";
+  clock.advance(TRunControl::RunInterval);
+  const uint64_t dueMs = (cpu().elapsedClocks - start + 500) / 1000;
+  EXPECT_GT(dueMs, 100u);
+  EXPECT_EQ(control.timerInterval(), dueMs) << "the wall clock has not moved since Run";
+  nowNs += (dueMs + 30) * 1'000'000;  // the host was 30 ms late
+  clock.advance(dueMs);
+  EXPECT_EQ(control.timerInterval(), (cpu().elapsedClocks - start + 500) / 1000 - dueMs - 30);
+
+  control.setRealTime(false, 1'000'000.0);
+  EXPECT_EQ(control.timerInterval(), TRunControl::RunInterval);
+  EXPECT_EQ(control.state(), TRunControl::TState::Running);
+  clock.advance(TRunControl::RunInterval);
+  EXPECT_EQ(control.timerInterval(), TRunControl::RunInterval);
+}
+
+}  // namespace
