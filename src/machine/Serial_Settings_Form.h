@@ -57,8 +57,7 @@ class TSerialSettingsForm {
   // link (endpoint and the system's message), empty when it opened; a
   // channel that failed stays unconnected, its setting written all the same.
   // The values must have passed check().
-  std::array<std::string, 2> apply(const TSerialSettingsValues& shown, TSystemSettings& settings,
-                                   TSerialLinks& links);
+  std::array<std::string, 2> apply(const TSerialSettingsValues& shown, TSystemSettings& settings, TSerialLinks& links);
   // The clock rate apply() wrote, or the one loaded.
   int32_t clockRate() const { return clockRate_; }
 

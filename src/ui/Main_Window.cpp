@@ -19,6 +19,8 @@
 #include "Memory_Settings.h"
 #include "Qt_Timer.h"
 #include "Run_Control.h"
+#include "Serial_Links.h"
+#include "Serial_Settings.h"
 #include "System_Memory.h"
 #include "System_Settings.h"
 #include "System_Terminal.h"
@@ -42,6 +44,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -170,6 +173,11 @@ void TMainWindow::buildCommands() {
   connect(addCommand("actionFloppyDrive", "Disketten Laufwerke",
                      "Einstellungen für die virtuellen Disketten Laufwerke an.", ctrlAlt(Qt::Key_F), 4),
           &QAction::triggered, this, [this] { guarded([this] { actionFloppyDriveExecute(); }); });
+  // The serial channels' host links: Ctrl+Alt+S, which the table leaves free.
+  connect(addCommand("actionSerialPorts", "Serielle Schnittstellen…",
+                     "Verbindet die seriellen Schnittstellen mit einem TCP-Port oder einem Pseudo-Terminal.",
+                     ctrlAlt(Qt::Key_S), -1),
+          &QAction::triggered, this, [this] { actionSerialPortsExecute(); });
   // The hard disk command has no function.
   addCommand("actionHddDrive", "Festplatten Laufwerk", "Einstellungen für das virtuelle Festplatten Laufwerk an.",
              ctrlAlt(Qt::Key_H), 5);
@@ -201,6 +209,13 @@ void TMainWindow::buildCommands() {
             run (&TRunControl::run)();
             followRunState();
           });
+  // Real time: Run paced at the board's clock rate; off, Run is the full
+  // speed of the table. Ctrl+F9, beside Run's F9.
+  QAction* realTime = addCommand("actionRealTime", "Echtzeit",
+                                 "Run läuft mit der Taktfrequenz der Platine statt mit maximaler Geschwindigkeit.",
+                                 QKeySequence(Qt::CTRL | Qt::Key_F9), -1);
+  realTime->setCheckable(true);
+  connect(realTime, &QAction::toggled, this, [this](bool on) { actionRealTimeExecute(on); });
   connect(addCommand("actionAbout", "Über Quorvex", "Über Quorvex...", QKeySequence(Qt::CTRL | Qt::Key_F1), 6),
           &QAction::triggered, this, [this] { actionAboutExecute(); });
   // The debugger window: a function key with Shift, which types nothing into
@@ -268,7 +283,8 @@ void TMainWindow::buildMenus() {
   view->addAction(command(QStringLiteral("actionDebugger")));
 
   QMenu* system = bar->addMenu(QStringLiteral("System"));
-  for (const char* name : {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"})
+  for (const char* name :
+       {"actionMemorySettings", "actionFloppyDrive", "actionSerialPorts", "actionHddDrive", "actionTerminalSettings"})
     system->addAction(command(QString::fromLatin1(name)));
 
   QMenu* control = bar->addMenu(QStringLiteral("Steuerung"));
@@ -277,6 +293,8 @@ void TMainWindow::buildMenus() {
   control->addSeparator();
   for (const char* name : {"actionSingleStep", "actionSlowRun", "actionRun"})
     control->addAction(command(QString::fromLatin1(name)));
+  control->addSeparator();
+  control->addAction(command(QStringLiteral("actionRealTime")));
 
   // The Help menu names the program; the entry is the about command under
   // another caption (the command keeps its own, and its shortcut, which the
@@ -434,6 +452,52 @@ void TMainWindow::FormShow() {
 
   for (const TFileError& e : errors) report(e);
   for (const std::string& w : machine_->warnings()) report_(QString::fromStdString(w));
+  startSerialLinks();
+}
+
+void TMainWindow::startSerialLinks() {
+  links_ = std::make_unique<TSerialLinks>(machine_->inOut());
+  runControl_->setLinks(links_.get());
+  runControl_->setWallClock([this] { return now_() * 1'000'000; });
+  std::vector<std::string> warnings;
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string text = TMachineSettings::readSerialLink(settings_, channel, warnings);
+    if (text.empty()) continue;
+    if (const std::optional<std::string> error = links_->connect(channel, *TSerialSpec::parse(text)))
+      warnings.push_back("ASCI" + std::to_string(channel) + ": " + *error);
+  }
+  const bool realTime = TMachineSettings::read(settings_, TMachineSettings::RealTime);
+  runControl_->setRealTime(realTime, TMachineSettings::readClockRate(settings_, warnings));
+  {
+    const QSignalBlocker quiet(command(QStringLiteral("actionRealTime")));
+    command(QStringLiteral("actionRealTime"))->setChecked(realTime);
+  }
+  for (const std::string& w : warnings) report_(QString::fromStdString(w));
+  announceConsoleLink();
+}
+
+void TMainWindow::announceConsoleLink() {
+  if (!links_ || !links_->linked(0)) return;
+  const std::string line = "\r\nKonsole (Kanal 0) auf " + links_->where(0) + "\r\n";
+  for (const char c : line) machine_->terminal().writeChar(uint8_t(c));
+  panelSystemTerminal_->update();
+}
+
+void TMainWindow::actionSerialPortsExecute() {
+  if (!links_) return;
+  TSerialSettings dialog(*links_, settings_, this);
+  runDialog_(dialog);
+  runControl_->setRealTime(runControl_->realTime(), dialog.clockRate());
+  announceConsoleLink();
+}
+
+void TMainWindow::actionRealTimeExecute(bool on) {
+  TMachineSettings::write(settings_, TMachineSettings::RealTime, on);
+  if (runControl_) runControl_->setRealTime(on, runControl_->clockRate());
+  speedMeter_.restart();
+  speedReadout_->clear();
+  if (speedTimer_ && speedTimer_->active())
+    speedMeter_.sample(now_(), machine_->cpu().elapsedClocks, runControl_->runSteps());
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -458,6 +522,7 @@ void TMainWindow::shutdownMachine() {
   closeView(debugger_);
   if (panelSystemTerminal_ != nullptr) panelSystemTerminal_->setTerminal(nullptr);
   runControl_.reset();
+  links_.reset();    // the channels back to the board's wiring
   machine_.reset();  // processor, I/O decoder, floppy controller, memory, terminal
 }
 
@@ -731,5 +796,7 @@ void TMainWindow::speedTick() {
   }
   speedMeter_.sample(now_(), machine_->cpu().elapsedClocks, runControl_->runSteps());
   if (const std::optional<TSpeedMeter::TRate> rate = speedMeter_.rate())
-    speedReadout_->setText(QString::fromStdString(TSpeedMeter::format(*rate)));
+    speedReadout_->setText(QString::fromStdString(runControl_->realTime()
+                                                      ? TSpeedMeter::formatRealTime(*rate, runControl_->clockRate())
+                                                      : TSpeedMeter::format(*rate)));
 }

@@ -41,6 +41,7 @@ class TMachine;
 class TMemoryEditor;
 class TQtTimerFactory;
 class TRunControl;
+class TSerialLinks;
 class TSystemSettings;
 struct TStopReason;
 class TTerminalView;
@@ -82,6 +83,9 @@ class TMainWindow : public QMainWindow {
   // The machine and run control exist between the first show and the close.
   TMachine* machine() const { return machine_.get(); }
   TRunControl* runControl() const { return runControl_.get(); }
+  // The serial channels' host links ("Serielle Schnittstellen"), served
+  // between Run's slices; they exist with the machine.
+  TSerialLinks* serialLinks() const { return links_.get(); }
   // The open views (nullptr while closed).
   TMemoryEditor* memoryEditor() const;
   TCpuRegister* cpuRegister() const;
@@ -148,6 +152,13 @@ class TMainWindow : public QMainWindow {
   void actionDebuggerExecute();
   void showBreak(const TStopReason& reason);
   void speedItemClick(int index);
+  // The serial links and real time: set up from the "Serial" settings after
+  // the machine; the dialog; the "Echtzeit" command; the line on the
+  // terminal when channel 0 is on a link.
+  void startSerialLinks();
+  void actionSerialPortsExecute();
+  void actionRealTimeExecute(bool on);
+  void announceConsoleLink();
 
   // The "Bearbeiten" menu: paste, copy the screen, screenshot, machine state.
   void buildEditMenu(QMenuBar* bar);
@@ -166,6 +177,7 @@ class TMainWindow : public QMainWindow {
   TTimerFactory* timers_;
   std::unique_ptr<TMachine> machine_;
   std::unique_ptr<TRunControl> runControl_;
+  std::unique_ptr<TSerialLinks> links_;
   bool shown_ = false;
 
   QToolBar* toolbar_ = nullptr;

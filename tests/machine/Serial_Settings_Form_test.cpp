@@ -30,10 +30,14 @@ TEST(SerialSettings, StoredLinksAndRatesAreCheckedWhenRead) {
   const struct {
     const char* stored;
     const char* read;  // nullptr: a warning and no link
-  } links[] = {{"tcp:2323", "tcp:2323"},     {"tcp:2323,telnet", "tcp:2323,telnet"},
-               {"pty", "pty"},               {"none", ""},
-               {"tcp:0", nullptr},           {"tcp:70000", nullptr},
-               {"file:/etc/passwd", nullptr}, {"modem", nullptr}};
+  } links[] = {{"tcp:2323", "tcp:2323"},
+               {"tcp:2323,telnet", "tcp:2323,telnet"},
+               {"pty", "pty"},
+               {"none", ""},
+               {"tcp:0", nullptr},
+               {"tcp:70000", nullptr},
+               {"file:/etc/passwd", nullptr},
+               {"modem", nullptr}};
   for (const auto& c : links) {
     SCOPED_TRACE(c.stored);
     S::write(settings, S::SerialLinks[1], c.stored);
@@ -65,8 +69,8 @@ TEST(SerialSettingsForm, ClockRatesAreReadAsShownOrTyped) {
     const char* text;
     std::optional<int32_t> hz;
   } cases[] = {
-      {"18,432 MHz", 18'432'000}, {"18.432 MHz", 18'432'000}, {" 4 mhz ", 4'000'000}, {"18432000", 18'432'000},
-      {"1000 Hz", 1'000},         {"1000 MHz", 1'000'000'000}, {"999 Hz", std::nullopt}, {"1001 MHz", std::nullopt},
+      {"18,432 MHz", 18'432'000}, {"18.432 MHz", 18'432'000},  {" 4 mhz ", 4'000'000},      {"18432000", 18'432'000},
+      {"1000 Hz", 1'000},         {"1000 MHz", 1'000'000'000}, {"999 Hz", std::nullopt},    {"1001 MHz", std::nullopt},
       {"", std::nullopt},         {"MHz", std::nullopt},       {"1,2,3 MHz", std::nullopt}, {"-5 MHz", std::nullopt},
       {"12 kHz", std::nullopt},   {",", std::nullopt},
   };

@@ -258,8 +258,10 @@ TEST(MainWindow, MenuAndToolBarOrder) {
        {"actionPaste", "actionCopyScreen", "actionSaveScreenshot", "-", "actionSaveState", "actionLoadState", "-",
         "actionLoadProgram"}},
       {"Ansicht", {"actionMemoryEditor", "actionCpuCoreRegister", "actionCpuIoRegister", "-", "actionDebugger"}},
-      {"System", {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionTerminalSettings"}},
-      {"Steuerung", {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun"}},
+      {"System",
+       {"actionMemorySettings", "actionFloppyDrive", "actionSerialPorts", "actionHddDrive", "actionTerminalSettings"}},
+      {"Steuerung",
+       {"actionStop", "actionReset", "-", "actionSingleStep", "actionSlowRun", "actionRun", "-", "actionRealTime"}},
       {"Hilfe", {"menuItemAbout"}},
   };
   QStringList titles;
