@@ -477,7 +477,11 @@ void TMainWindow::startSerialLinks() {
 }
 
 void TMainWindow::announceConsoleLink() {
-  if (!links_ || !links_->linked(0)) return;
+  // Once per link: the dialog closed without a change says nothing again.
+  const std::string where = links_ ? links_->where(0) : std::string();
+  if (where == announcedConsole_) return;
+  announcedConsole_ = where;
+  if (where.empty()) return;
   const std::string line = "\r\nKonsole (Kanal 0) auf " + links_->where(0) + "\r\n";
   for (const char c : line) machine_->terminal().writeChar(uint8_t(c));
   panelSystemTerminal_->update();

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QAction;
 class QActionGroup;
@@ -178,6 +179,7 @@ class TMainWindow : public QMainWindow {
   std::unique_ptr<TMachine> machine_;
   std::unique_ptr<TRunControl> runControl_;
   std::unique_ptr<TSerialLinks> links_;
+  std::string announcedConsole_;  // where channel 0's link went, as last written on the terminal
   bool shown_ = false;
 
   QToolBar* toolbar_ = nullptr;

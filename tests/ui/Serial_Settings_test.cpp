@@ -170,6 +170,9 @@ TEST(SerialWindow, StoredLinksComeUpAtStartAndChannelZeroSaysWhereTheConsoleWent
   const std::string pty = w.serialLinks()->where(0);
   EXPECT_TRUE(pty.starts_with("/dev/pts/")) << pty;
   EXPECT_EQ(f.screenRow(2), "Konsole (Kanal 0) auf " + pty);
+  f.onDialog = [](QDialog& d) { static_cast<TSerialSettings&>(d).accept(); };
+  f.command("actionSerialPorts")->trigger();  // nothing changed
+  EXPECT_EQ(f.screenRow(4), "") << "said once";
   EXPECT_EQ(f.errors,
             QStringList({QStringLiteral("Serial: Asci1=modem is not a serial link (tcp:PORT, tcp:PORT,telnet or pty); "
                                         "channel 1 stays unconnected"),
