@@ -1,8 +1,10 @@
 #include "Debug_Symbols.h"
 
 #include "File_Error.h"
+#include "System_Fdc.h"
 #include "System_Settings.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -33,6 +35,15 @@ std::vector<std::string> TDebugSymbols::companionsOf(const std::string& image) {
   return found;
 }
 
+std::vector<std::string> TDebugSymbols::ownFiles(const std::string& romImage, const std::string& systemDisk,
+                                                 const std::string& program) {
+  std::vector<std::string> files;
+  for (const std::string* image : {&romImage, &systemDisk, &program})
+    for (const std::string& f : companionsOf(*image))
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+  return files;
+}
+
 std::vector<std::string> TDebugSymbols::userFiles(const TSystemSettings& settings) {
   std::vector<std::string> files;
   const std::string list = settings.readString(kSection, kKey, "");
@@ -48,8 +59,9 @@ std::vector<std::string> TDebugSymbols::userFiles(const TSystemSettings& setting
 
 std::vector<std::string> TDebugSymbols::reload(const TSystemSettings& settings, const std::string& romImage,
                                                bool force) {
-  std::vector<std::string> files = companionsOf(romImage);
-  for (const std::string& f : userFiles(settings)) files.push_back(f);
+  std::vector<std::string> files = ownFiles(romImage, fdc_ != nullptr ? fdc_->drive(0).imageFile : "", program_);
+  for (const std::string& f : userFiles(settings))
+    if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
   if (loaded_ && !force && files == files_) return {};
   loaded_ = true;
   files_ = files;

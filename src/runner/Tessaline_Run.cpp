@@ -14,12 +14,15 @@
 // instruction.
 //
 // Workbench options (Runner_Program.h): --symbols files name addresses in
-// --break, --watch and --pc, in the trace, the history and the stop report;
+// --break, --watch and --pc, in the trace, the history and the stop report,
+// beside the symbol files that come by themselves with the ROM image, the
+// disk in drive 0 and the --load program (Debug_Symbols.h);
 // --load takes Intel HEX; --exit-port ends the run with the value written.
 //
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used; with
 // --exit-port, the value the program wrote there.
+#include "Debug_Symbols.h"
 #include "Hex_Text.h"
 #include "Intel_Hex.h"
 #include "Machine.h"
@@ -273,10 +276,21 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  // The machine's settings, read here once (never written).
+  TSystemSettings settings;
+  settings.setReadOnly(true);
+  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
+
   TSymbolTable symbols;
   {
+    // The symbols of the ROM, of the system disk in drive 0 and of the
+    // program come by themselves, as in the window; --symbols adds more.
+    const std::string rom = !o.rom.empty() ? o.rom : settings.readString("Memory", "RomImageFile", "");
+    const std::string disk = !o.fdd0.empty() ? o.fdd0 : settings.readString("Fdd0", "ImageFile", "");
     std::vector<std::string> warnings;
     std::string error;
+    for (const std::string& own : TDebugSymbols::ownFiles(rom, disk, o.load))
+      if (!runner::loadSymbols(symbols, {own}, warnings, error)) warnings.push_back(error);
     if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
     for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
   }
@@ -332,14 +346,12 @@ int main(int argc, char** argv) {
   }
 
   // The machine, as at start-up.
-  TSystemSettings settings;
-  settings.setReadOnly(true);
-  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
   TVirtualClock clock;
   TMachine machine(clock);
   const std::vector<TFileError> configErrors = machine.configure(settings);
   if (!configErrors.empty()) return fail(configErrors.front().what());
   for (const std::string& w : machine.warnings()) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  for (const std::string& n : machine.notices()) std::fprintf(stderr, "tessaline-run: %s\n", n.c_str());
 
   // The options, on top.
   try {

@@ -3,7 +3,11 @@
 // and the rest still read.
 #include "Debug_Symbols.h"
 
+#include "Machine.h"
+#include "Program_Loader.h"
+#include "System_Fdc.h"
 #include "System_Settings.h"
+#include "Virtual_Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,45 @@ TEST_F(TDebugSymbolsFixture, TheUsersFilesAreKeptAndProblemsSaid) {
   symbols.clearFiles(*settings, path("monitor.rom"));
   EXPECT_TRUE(TDebugSymbols::userFiles(*settings).empty());
   EXPECT_FALSE(symbols.table().find("_main"));
+}
+
+TEST_F(TDebugSymbolsFixture, TheSystemDiskInDriveZeroAndTheLoadedProgramBringTheirOwn) {
+  write("cpm.img", std::string(737280, '\xE5'));
+  write("cpm.noi", "DEF bdos_entry 0xD809\nDEF boot 0xEC75\n");
+  write("data.img", std::string(737280, '\xE5'));
+  write("hello.ihx", ":03010000C3000138\n:00000001FF\n");
+  write("hello.noi", "DEF start 0x100\n");
+  TVirtualClock clock;
+  TMachine machine(clock);
+  TDebugSymbols& own = machine.debugSymbols;
+  const auto reload = [&] { return own.reload(*settings, path("monitor.rom")); };
+
+  EXPECT_TRUE(reload().empty());
+  EXPECT_FALSE(own.table().find("boot"));
+  // Drive 1 is not where the system boots from.
+  machine.fdc().setImageFile(1, path("cpm.img"));
+  reload();
+  EXPECT_FALSE(own.table().find("boot"));
+  machine.fdc().setImageFile(0, path("cpm.img"));
+  reload();
+  EXPECT_EQ(own.table().find("boot"), 0xEC75);
+  EXPECT_EQ(own.table().find("puts"), 0x473) << "the ROM's stay";
+  // Another disk without symbols: the system's names go.
+  machine.fdc().setImageFile(0, path("data.img"));
+  reload();
+  EXPECT_FALSE(own.table().find("boot"));
+
+  // A program brings its own, and says so; the next one replaces them.
+  const TProgramLoad done = loadProgram(machine, path("hello.ihx"), {});
+  EXPECT_EQ(done.symbols, path("hello.noi"));
+  EXPECT_NE(done.describe().find(", Symbole aus hello.noi"), std::string::npos) << done.describe();
+  reload();
+  EXPECT_EQ(own.table().find("start"), 0x100);
+  write("other.bin", "\x76");
+  EXPECT_TRUE(loadProgram(machine, path("other.bin"), {}).symbols.empty());
+  reload();
+  EXPECT_FALSE(own.table().find("start"));
+  EXPECT_EQ(own.files(), std::vector<std::string>{path("monitor.map")});
 }
 
 }  // namespace
