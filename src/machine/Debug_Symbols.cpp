@@ -2,6 +2,7 @@
 
 #include "File_Error.h"
 #include "System_Fdc.h"
+#include "System_Memory.h"
 #include "System_Settings.h"
 
 #include <algorithm>
@@ -35,13 +36,16 @@ std::vector<std::string> TDebugSymbols::companionsOf(const std::string& image) {
   return found;
 }
 
-std::vector<std::string> TDebugSymbols::ownFiles(const std::string& romImage, const std::string& systemDisk,
-                                                 const std::string& program) {
-  std::vector<std::string> files;
-  for (const std::string* image : {&romImage, &systemDisk, &program})
-    for (const std::string& f : companionsOf(*image))
-      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
-  return files;
+std::vector<std::string> TDebugSymbols::readInto(TSymbolTable& table, const std::vector<std::string>& files) {
+  std::vector<std::string> problems;
+  for (const std::string& f : files) {
+    // Each file on its own for what it cannot give; then into the table,
+    // where a name an earlier file gave keeps its first address quietly.
+    TSymbolTable alone;
+    for (const TSymbolIssue& i : alone.addFile(f)) problems.push_back(i.describe());
+    table.addFile(f);
+  }
+  return problems;
 }
 
 std::vector<std::string> TDebugSymbols::userFiles(const TSystemSettings& settings) {
@@ -59,9 +63,17 @@ std::vector<std::string> TDebugSymbols::userFiles(const TSystemSettings& setting
 
 std::vector<std::string> TDebugSymbols::reload(const TSystemSettings& settings, const std::string& romImage,
                                                bool force) {
-  std::vector<std::string> files = ownFiles(romImage, fdc_ != nullptr ? fdc_->drive(0).imageFile : "", program_);
-  for (const std::string& f : userFiles(settings))
-    if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+  std::vector<std::string> files;
+  const auto take = [&files](const std::vector<std::string>& more) {
+    for (const std::string& f : more)
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+  };
+  take(companionsOf(program_));
+  take(userFiles(settings));
+  if (memory_ == nullptr || memory_->getBootRomEnabled())
+    take(companionsOf(romImage));
+  else if (fdc_ != nullptr)
+    take(companionsOf(fdc_->drive(0).imageFile));
   if (loaded_ && !force && files == files_) return {};
   loaded_ = true;
   files_ = files;
@@ -69,7 +81,7 @@ std::vector<std::string> TDebugSymbols::reload(const TSystemSettings& settings, 
   std::vector<std::string> problems;
   for (const std::string& f : files_) {
     try {
-      for (const TSymbolIssue& i : table_.addFile(f)) problems.push_back(i.describe());
+      for (const std::string& p : readInto(table_, {f})) problems.push_back(p);
     } catch (const TFileError& e) {
       problems.push_back(e.what());
     }

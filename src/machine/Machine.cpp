@@ -51,11 +51,11 @@ TMachine::TMachine(TTimerFactory& timers) {
   context_.cpu = cpu_.get();
   terminal_ = std::make_unique<TSystemTerminal>(timers);
   context_.terminal = terminal_.get();
-  debugSymbols.follow(fdc_.get());
+  debugSymbols.follow(memory_.get(), fdc_.get());
 }
 
 TMachine::~TMachine() {
-  debugSymbols.follow(nullptr);
+  debugSymbols.follow(nullptr, nullptr);
   context_.cpu = nullptr;
   cpu_.reset();
   context_.inOut = nullptr;

@@ -112,8 +112,9 @@ class TMachine {
   // image load succeeded; false after a binary was loaded into RAM.
   bool bootRomAtReset = false;
 
-  // The debugger's symbols: the ROM image's own, those of the system disk in
-  // drive 0, those of the program loaded last and the user's files.
+  // The debugger's symbols: those of the program loaded last, the user's
+  // files, and the ROM image's own while the boot ROM is on, else those of
+  // the system disk in drive 0.
   TDebugSymbols debugSymbols;
 
  private:

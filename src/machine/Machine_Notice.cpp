@@ -22,8 +22,8 @@ std::string missingDiskImage(int drive, const std::string& path) {
 }
 
 std::string geometryText(const TFloppyGeometry& g) {
-  return std::to_string(g.sides) + (g.sides == 1 ? " Seite, " : " Seiten, ") + std::to_string(g.tracks) +
-         " Spuren, " + std::to_string(g.sectors) + " Sektoren à " + std::to_string(g.sectorBytes) + " Bytes";
+  return std::to_string(g.sides) + (g.sides == 1 ? " Seite, " : " Seiten, ") + std::to_string(g.tracks) + " Spuren, " +
+         std::to_string(g.sectors) + " Sektoren à " + std::to_string(g.sectorBytes) + " Bytes";
 }
 
 std::optional<std::string> imageSize(int drive, const std::string& path, uint64_t size, const TFloppyGeometry& g) {
@@ -66,8 +66,7 @@ std::string loadedState(const std::string& path, uint16_t pc) {
 }
 
 std::string newImage(const std::string& path, const TFloppyGeometry& g) {
-  return "Neues Disketten-Image: " + path + " (" + std::to_string(g.imageBytes()) + " Bytes, " + geometryText(g) +
-         ")";
+  return "Neues Disketten-Image: " + path + " (" + std::to_string(g.imageBytes()) + " Bytes, " + geometryText(g) + ")";
 }
 
 std::string notWhileRunning(const std::string& caption) {

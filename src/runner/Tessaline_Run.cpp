@@ -283,15 +283,18 @@ int main(int argc, char** argv) {
 
   TSymbolTable symbols;
   {
-    // The symbols of the ROM, of the system disk in drive 0 and of the
-    // program come by themselves, as in the window; --symbols adds more.
+    // As in the window (Debug_Symbols.h): the --load program's own symbols,
+    // then --symbols, then the ROM's when the run starts in the boot ROM,
+    // else those of the system disk in drive 0.
     const std::string rom = !o.rom.empty() ? o.rom : settings.readString("Memory", "RomImageFile", "");
     const std::string disk = !o.fdd0.empty() ? o.fdd0 : settings.readString("Fdd0", "ImageFile", "");
+    const bool romOn = !rom.empty() && o.load.empty();
     std::vector<std::string> warnings;
     std::string error;
-    for (const std::string& own : TDebugSymbols::ownFiles(rom, disk, o.load))
-      if (!runner::loadSymbols(symbols, {own}, warnings, error)) warnings.push_back(error);
+    if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(o.load), warnings, error)) warnings.push_back(error);
     if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(romOn ? rom : disk), warnings, error))
+      warnings.push_back(error);
     for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
   }
   const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;

@@ -53,9 +53,9 @@ TEST(CpmSymbols, TheBiosJumpTableJumpsWhereTheNamesSay) {
   std::ifstream in(TESS_CPM_BIOS_BIN, std::ios::binary);
   const std::vector<uint8_t> bios((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(bios.size(), 51u);
-  const char* targets[] = {"boot",     "wboot", "const",  "bios.conin", "bios.conout", "list",  "punch",  "reader",
-                           "home",     "seldsk", "settrk", "setsec",    "setdma",      "read",  "write",  "listst",
-                           "sectran"};
+  const char* targets[] = {"boot",   "wboot",  "const", "bios.conin", "bios.conout", "list",
+                           "punch",  "reader", "home",  "seldsk",     "settrk",      "setsec",
+                           "setdma", "read",   "write", "listst",     "sectran"};
   for (size_t i = 0; i < std::size(targets); ++i) {
     SCOPED_TRACE(targets[i]);
     ASSERT_TRUE(symbols.find(targets[i]));

@@ -6,6 +6,7 @@
 #include "Machine.h"
 #include "Program_Loader.h"
 #include "System_Fdc.h"
+#include "System_Memory.h"
 #include "System_Settings.h"
 #include "Virtual_Clock.h"
 
@@ -79,43 +80,55 @@ TEST_F(TDebugSymbolsFixture, TheUsersFilesAreKeptAndProblemsSaid) {
   EXPECT_FALSE(symbols.table().find("_main"));
 }
 
-TEST_F(TDebugSymbolsFixture, TheSystemDiskInDriveZeroAndTheLoadedProgramBringTheirOwn) {
+TEST_F(TDebugSymbolsFixture, TheRomsWhileItIsOnTheSystemDisksOnceItIsOffAndTheProgramsFirst) {
   write("cpm.img", std::string(737280, '\xE5'));
-  write("cpm.noi", "DEF bdos_entry 0xD809\nDEF boot 0xEC75\n");
+  write("cpm.noi", "DEF bdos_entry 0xD809\nDEF boot 0xEC75\nDEF puts 0xD136\n");
   write("data.img", std::string(737280, '\xE5'));
   write("hello.ihx", ":03010000C3000138\n:00000001FF\n");
-  write("hello.noi", "DEF start 0x100\n");
+  write("hello.map",
+        "ASxxxx Linker V03.00\nArea\n----\n.  .ABS.\n 00000004  STAT0\nArea\n----\nCODE\n 00000100  "
+        "start\n 00000110  puts\n");
   TVirtualClock clock;
   TMachine machine(clock);
   TDebugSymbols& own = machine.debugSymbols;
   const auto reload = [&] { return own.reload(*settings, path("monitor.rom")); };
+  machine.memory().setRomImageFile(path("monitor.rom"));  // switches the boot ROM on
 
-  EXPECT_TRUE(reload().empty());
-  EXPECT_FALSE(own.table().find("boot"));
-  // Drive 1 is not where the system boots from.
+  // The monitor runs: its names, not those of the system on the disk,
+  // whichever drive holds it.
   machine.fdc().setImageFile(1, path("cpm.img"));
-  reload();
-  EXPECT_FALSE(own.table().find("boot"));
   machine.fdc().setImageFile(0, path("cpm.img"));
-  reload();
+  EXPECT_TRUE(reload().empty());
+  EXPECT_EQ(own.table().find("puts"), 0x473);
+  EXPECT_FALSE(own.table().find("boot"));
+  // The ROM switched off, as the system does once booted: the system's.
+  machine.memory().enableBootRom(false);
+  EXPECT_TRUE(reload().empty());
   EXPECT_EQ(own.table().find("boot"), 0xEC75);
-  EXPECT_EQ(own.table().find("puts"), 0x473) << "the ROM's stay";
-  // Another disk without symbols: the system's names go.
+  EXPECT_EQ(own.table().find("puts"), 0xD136);
+  EXPECT_FALSE(own.table().find("cold"));
+  // Drive 1 is not where the system boots from.
   machine.fdc().setImageFile(0, path("data.img"));
   reload();
   EXPECT_FALSE(own.table().find("boot"));
+  machine.fdc().setImageFile(0, path("cpm.img"));
 
-  // A program brings its own, and says so; the next one replaces them.
+  // A program brings its own, says so, and comes first: its "puts" is the
+  // one, and the system's quietly gives way.
   const TProgramLoad done = loadProgram(machine, path("hello.ihx"), {});
-  EXPECT_EQ(done.symbols, path("hello.noi"));
-  EXPECT_NE(done.describe().find(", Symbole aus hello.noi"), std::string::npos) << done.describe();
-  reload();
-  EXPECT_EQ(own.table().find("start"), 0x100);
+  EXPECT_EQ(done.symbols, path("hello.map"));
+  EXPECT_NE(done.describe().find(", Symbole aus hello.map"), std::string::npos) << done.describe();
+  EXPECT_TRUE(reload().empty());
+  EXPECT_EQ(own.table().find("puts"), 0x110);
+  EXPECT_EQ(own.table().describe(0x104), "start+4");
+  EXPECT_EQ(own.table().find("boot"), 0xEC75);
+  EXPECT_EQ(own.files(), (std::vector<std::string>{path("hello.map"), path("cpm.noi")}));
+  // The next program replaces them.
   write("other.bin", "\x76");
   EXPECT_TRUE(loadProgram(machine, path("other.bin"), {}).symbols.empty());
   reload();
   EXPECT_FALSE(own.table().find("start"));
-  EXPECT_EQ(own.files(), std::vector<std::string>{path("monitor.map")});
+  EXPECT_EQ(own.table().find("puts"), 0xD136);
 }
 
 }  // namespace

@@ -16,16 +16,20 @@ TEST(MachineNotice, AnImageIsTheWrongSizeExactlyWhenItIsNotWhatItsGeometryReads)
       {{2, 80, 9, 512}, 737280, nullptr},
       // Every track has room for two sides, also on a one-sided drive.
       {{1, 80, 9, 512}, 737280, nullptr},
-      {{1, 80, 9, 512}, 368640,
+      {{1, 80, 9, 512},
+       368640,
        "Laufwerk 1: a.img hat 368640 Bytes, die Geometrie (1 Seite, 80 Spuren, 9 Sektoren à 512 Bytes) braucht 737280 "
        "Bytes"},
-      {{2, 80, 18, 512}, 737280,
+      {{2, 80, 18, 512},
+       737280,
        "Laufwerk 1: a.img hat 737280 Bytes, die Geometrie (2 Seiten, 80 Spuren, 18 Sektoren à 512 Bytes) braucht "
        "1474560 Bytes"},
-      {{2, 40, 8, 128}, 0,
+      {{2, 40, 8, 128},
+       0,
        "Laufwerk 1: a.img hat 0 Bytes, die Geometrie (2 Seiten, 40 Spuren, 8 Sektoren à 128 Bytes) braucht 81920 "
        "Bytes"},
-      {{2, 80, 9, 512}, 737281,
+      {{2, 80, 9, 512},
+       737281,
        "Laufwerk 1: a.img hat 737281 Bytes, die Geometrie (2 Seiten, 80 Spuren, 9 Sektoren à 512 Bytes) braucht 737280 "
        "Bytes"},
   };
