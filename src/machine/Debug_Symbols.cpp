@@ -36,6 +36,43 @@ std::vector<std::string> TDebugSymbols::companionsOf(const std::string& image) {
   return found;
 }
 
+namespace {
+
+// A NoICE file calls every name a label, port numbers and characters too
+// ("DEF CNTLA0 0x0" would head the listing at 0000H). The linker map beside
+// it (prog.map beside prog.noi, from the same link) tells them apart: its
+// absolute area holds the equates, with names cut to nine characters. Those
+// below 100H (ports, characters, counts) name no place; those above are
+// mostly variables placed with "=" (the monitor's "ticks = 0xF102") and go
+// on naming their addresses.
+std::vector<TSymbol> equatesBeside(const std::string& noi) {
+  std::filesystem::path map(noi);
+  if (map.extension() != ".noi") return {};
+  map.replace_extension(".map");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(map, ec)) return {};
+  TSymbolTable linked;
+  try {
+    linked.addFile(map.string());
+  } catch (const TFileError&) {
+    return {};
+  }
+  std::vector<TSymbol> equates;
+  for (const TSymbol& s : linked.symbols())
+    if (!s.label && s.address < 0x100) equates.push_back(s);
+  return equates;
+}
+
+bool isEquate(const TSymbol& symbol, const std::vector<TSymbol>& equates) {
+  for (const TSymbol& e : equates)
+    if (e.address == symbol.address &&
+        (e.name == symbol.name || (e.name.size() >= 8 && symbol.name.rfind(e.name, 0) == 0)))
+      return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::string> TDebugSymbols::readInto(TSymbolTable& table, const std::vector<std::string>& files) {
   std::vector<std::string> problems;
   for (const std::string& f : files) {
@@ -43,7 +80,12 @@ std::vector<std::string> TDebugSymbols::readInto(TSymbolTable& table, const std:
     // where a name an earlier file gave keeps its first address quietly.
     TSymbolTable alone;
     for (const TSymbolIssue& i : alone.addFile(f)) problems.push_back(i.describe());
-    table.addFile(f);
+    const std::vector<TSymbol> equates = equatesBeside(f);
+    if (equates.empty()) {
+      table.addFile(f);
+      continue;
+    }
+    for (const TSymbol& s : alone.symbols()) table.add(s.name, s.address, s.label && !isEquate(s, equates));
   }
   return problems;
 }

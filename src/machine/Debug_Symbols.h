@@ -69,8 +69,11 @@ class TDebugSymbols {
 
   // Reads files into table in their order: what each file cannot give on
   // its own is returned ("path:12: ..."), a name an earlier file has
-  // already given is left to that one without a word. Throws TFileError for
-  // a file that cannot be read, after the files before it.
+  // already given is left to that one without a word. The names of a NoICE
+  // file that the linker map beside it (same name, ".map") has as equates
+  // below 100H (ports, characters) are read as equates: typed, but never a
+  // label in the listing. Throws
+  // TFileError for a file that cannot be read, after the files before it.
   static std::vector<std::string> readInto(TSymbolTable& table, const std::vector<std::string>& files);
 
  private:

@@ -283,9 +283,10 @@ int main(int argc, char** argv) {
 
   TSymbolTable symbols;
   {
-    // As in the window (Debug_Symbols.h): the --load program's own symbols,
-    // then --symbols, then the ROM's when the run starts in the boot ROM,
-    // else those of the system disk in drive 0.
+    // As in the window (Debug_Symbols.h), read once for the whole run: the
+    // --load program's own symbols, then --symbols, then the ROM's when the
+    // run starts in the boot ROM, then those of the system disk in drive 0
+    // (which the ROM may boot; its names that the ROM has too stay the ROM's).
     const std::string rom = !o.rom.empty() ? o.rom : settings.readString("Memory", "RomImageFile", "");
     const std::string disk = !o.fdd0.empty() ? o.fdd0 : settings.readString("Fdd0", "ImageFile", "");
     const bool romOn = !rom.empty() && o.load.empty();
@@ -293,8 +294,8 @@ int main(int argc, char** argv) {
     std::string error;
     if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(o.load), warnings, error)) warnings.push_back(error);
     if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
-    if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(romOn ? rom : disk), warnings, error))
-      warnings.push_back(error);
+    for (const std::string& image : {romOn ? rom : std::string(), disk})
+      if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(image), warnings, error)) warnings.push_back(error);
     for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
   }
   const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;

@@ -80,6 +80,35 @@ TEST_F(TDebugSymbolsFixture, TheUsersFilesAreKeptAndProblemsSaid) {
   EXPECT_FALSE(symbols.table().find("_main"));
 }
 
+TEST_F(TDebugSymbolsFixture, ANoiceFilesEquatesAreToldByTheMapBesideIt) {
+  const std::string noi = write("hello.noi",
+                                "DEF CNTLA0 0x0\nDEF start 0x0\nDEF FDC_DRIVE0 0x8\nDEF STAT0 0x4\nDEF loop 0x1C\n"
+                                "DEF print_a_long_name 0x30\nDEF counter 0xF102\n");
+  TSymbolTable table;
+  // Alone, a NoICE file makes every name a label.
+  EXPECT_TRUE(TDebugSymbols::readInto(table, {noi}).empty());
+  ASSERT_NE(table.labelAt(0), nullptr);
+  EXPECT_EQ(table.labelAt(0)->name, "CNTLA0");
+  EXPECT_EQ(table.describe(8), "FDC_DRIVE0");
+
+  // With the map of the same link: equates below 100H (names cut to nine
+  // characters) stay typeable but label nothing; a variable placed with "="
+  // still names its place; long labels keep their whole names.
+  write("hello.map",
+        "ASxxxx Linker V03.00\nArea\n----\n.  .ABS.\n 00000000  CNTLA0 | 00000004  STAT0\n"
+        " 00000008  FDC_DRIVE\nArea\n----\nCODE\n 00000000  start | 0000001C  loop\n"
+        " 00000030  print_a_l\nArea\n----\n.  .ABS.\n 0000F102  counter\n");
+  table.clear();
+  EXPECT_TRUE(TDebugSymbols::readInto(table, {noi}).empty());
+  ASSERT_NE(table.labelAt(0), nullptr);
+  EXPECT_EQ(table.labelAt(0)->name, "start");
+  EXPECT_EQ(table.describe(8), "start+8");
+  EXPECT_EQ(table.describe(0x31), "print_a_long_name+1");
+  EXPECT_EQ(table.find("FDC_DRIVE0"), 8);
+  EXPECT_EQ(table.find("STAT0"), 4);
+  EXPECT_EQ(table.describe(0xF103), "counter+1");
+}
+
 TEST_F(TDebugSymbolsFixture, TheRomsWhileItIsOnTheSystemDisksOnceItIsOffAndTheProgramsFirst) {
   write("cpm.img", std::string(737280, '\xE5'));
   write("cpm.noi", "DEF bdos_entry 0xD809\nDEF boot 0xEC75\nDEF puts 0xD136\n");
