@@ -26,6 +26,7 @@
 #include "Hex_Text.h"
 #include "Intel_Hex.h"
 #include "Machine.h"
+#include "Machine_Notice.h"
 #include "Program_Loader.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
@@ -373,6 +374,10 @@ int main(int argc, char** argv) {
     if (images[drive]->empty()) continue;
     if (!machine.fdc().setImageFile(drive, *images[drive]))
       return fail(*images[drive] + ": cannot open the disk image for reading and writing");
+    // Used all the same, as one from the settings.
+    const TFloppyDriveData& d = machine.fdc().drive(drive);
+    if (auto w = notice::imageSize(drive, d.imageFile, d.imageSize, {d.sides, d.tracks, d.sectors, d.sectorBytes}))
+      std::fprintf(stderr, "tessaline-run: %s\n", w->c_str());
   }
   if (!o.loadState.empty()) {
     try {

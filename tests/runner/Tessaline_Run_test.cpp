@@ -253,6 +253,10 @@ TEST_F(RunnerProcess, ADiskOfTheWrongSizeInTheSettingsIsNamedAndUsed) {
                        "Bytes) braucht 737280 Bytes"),
             std::string::npos)
       << r.err;
+  // The same for an image given on the command line.
+  const TRun given = run("--fdd0 half.img --load p.bin --until-halt --steps 10");
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_NE(given.err.find("tessaline-run: Laufwerk 0: half.img hat 368640 Bytes"), std::string::npos) << given.err;
 }
 
 TEST_F(RunnerProcess, SnapshotAtTheEndContinuesLikeOneLongRun) {
