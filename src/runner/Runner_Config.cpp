@@ -1,7 +1,9 @@
 #include "Runner_Config.h"
 
+#include "Debug_Symbols.h"
 #include "Intel_Hex.h"
 #include "Machine.h"
+#include "Machine_Notice.h"
 #include "Program_Loader.h"
 #include "Run_Pacer.h"
 #include "Runner_Debug.h"
@@ -167,10 +169,26 @@ std::optional<int> readCommandLine(int argc, char** argv, TRunnerConfig& config)
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     config.peeks.push_back(*peek);
   }
+  // The machine's settings, read here once (never written).
+  config.settings = std::make_unique<TSystemSettings>();
+  TSystemSettings& settings = *config.settings;
+  settings.setReadOnly(true);
+  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
+
   {
+    // As in the window (Debug_Symbols.h), read once for the whole run: the
+    // --load program's own symbols, then --symbols, then the ROM's when the
+    // run starts in the boot ROM, then those of the system disk in drive 0
+    // (which the ROM may boot; its names that the ROM has too stay the ROM's).
+    const std::string rom = !o.rom.empty() ? o.rom : settings.readString("Memory", "RomImageFile", "");
+    const std::string disk = !o.fdd0.empty() ? o.fdd0 : settings.readString("Fdd0", "ImageFile", "");
+    const bool romOn = !rom.empty() && o.load.empty();
     std::vector<std::string> warnings;
     std::string error;
+    if (!loadSymbols(config.symbols, TDebugSymbols::companionsOf(o.load), warnings, error)) warnings.push_back(error);
     if (!loadSymbols(config.symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    for (const std::string& image : {romOn ? rom : std::string(), disk})
+      if (!loadSymbols(config.symbols, TDebugSymbols::companionsOf(image), warnings, error)) warnings.push_back(error);
     for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
   }
   for (const std::string& b : o.breaks) {
@@ -225,12 +243,10 @@ std::optional<int> setUpMachine(const TRunnerConfig& config, TMachine& machine, 
                                 TSessionPlan& plan) {
   const TRunnerOptions& o = config.options;
   // The machine, as at start-up.
-  TSystemSettings settings;
-  settings.setReadOnly(true);
-  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
-  const std::vector<TFileError> configErrors = machine.configure(settings);
+  const std::vector<TFileError> configErrors = machine.configure(*config.settings);
   if (!configErrors.empty()) return fail(configErrors.front().what());
   for (const std::string& w : machine.warnings()) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  for (const std::string& n : machine.notices()) std::fprintf(stderr, "tessaline-run: %s\n", n.c_str());
 
   // The options, on top.
   try {
@@ -248,6 +264,10 @@ std::optional<int> setUpMachine(const TRunnerConfig& config, TMachine& machine, 
     if (images[drive]->empty()) continue;
     if (!machine.fdc().setImageFile(drive, *images[drive]))
       return fail(*images[drive] + ": cannot open the disk image for reading and writing");
+    // Used all the same, as one from the settings.
+    const TFloppyDriveData& d = machine.fdc().drive(drive);
+    if (auto w = notice::imageSize(drive, d.imageFile, d.imageSize, {d.sides, d.tracks, d.sectors, d.sectorBytes}))
+      std::fprintf(stderr, "tessaline-run: %s\n", w->c_str());
   }
   if (!o.loadState.empty()) {
     try {

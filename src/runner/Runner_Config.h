@@ -8,8 +8,10 @@
 #include "Runner_Options.h"
 #include "Runner_Session.h"
 #include "Symbol_Table.h"
+#include "System_Settings.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +60,7 @@ struct TRunnerOptions {
 // The options read and checked: what they name, parsed.
 struct TRunnerConfig {
   TRunnerOptions options;
+  std::unique_ptr<TSystemSettings> settings;  // "Quorvex.xml", read once (never written)
   std::vector<TPeek> peeks;
   TSymbolTable symbols;
   std::vector<uint16_t> breaks, portWatches;

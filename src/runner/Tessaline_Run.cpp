@@ -14,7 +14,9 @@
 // instruction.
 //
 // Workbench options (Runner_Program.h): --symbols files name addresses in
-// --break, --watch and --pc, in the trace, the history and the stop report;
+// --break, --watch and --pc, in the trace, the history and the stop report,
+// beside the symbol files that come by themselves with the ROM image, the
+// disk in drive 0 and the --load program (Debug_Symbols.h);
 // --load takes Intel HEX; --exit-port ends the run with the value written.
 //
 // Serial links and real time (Runner_Links.h): --asci0 and --asci1 put a
