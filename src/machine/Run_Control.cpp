@@ -6,7 +6,9 @@
 #include "Z180_CPU.h"
 
 TRunControl::TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers)
-    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {}
+    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {
+  slices_.setTrace(&trace_);
+}
 
 TRunControl::~TRunControl() { shutdown(); }
 
@@ -61,6 +63,15 @@ void TRunControl::resume() {
   debug.resumeAt(machine_.cpu().PC);
 }
 
+TSliceOutcome TRunControl::runSlice(uint32_t steps) {
+  trace_.setNames(machine_.debugSymbols.active());
+  return slices_.run(steps);
+}
+
+std::optional<TFileError> TRunControl::startTrace(const std::string& path) { return trace_.open(path); }
+
+std::optional<TFileError> TRunControl::stopTrace() { return trace_.close(); }
+
 void TRunControl::run() {
   stopTimer();
   resume();
@@ -73,7 +84,7 @@ void TRunControl::run() {
 
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
-  const TSliceOutcome slice = slices_.run(SliceSteps);
+  const TSliceOutcome slice = runSlice(SliceSteps);
   runSteps_ += SliceSteps;
   if (handOver(slice)) return;
   cpuRun_->start();  // the next tick counts from the end of this slice
@@ -106,14 +117,14 @@ void TRunControl::slowRun() {
 }
 
 void TRunControl::cpuSlowRunTimer() {
-  if (handOver(slices_.run(1))) return;
+  if (handOver(runSlice(1))) return;
   refreshViews();
 }
 
 void TRunControl::singleStep() {
   stopTimer();
   resume();
-  if (handOver(slices_.run(1))) return;
+  if (handOver(runSlice(1))) return;
   refreshViews();
   setCommandsEnabled(true);
 }

@@ -22,9 +22,15 @@
 // processor stands: a breakpoint at PC does not hold them. runTo starts a
 // run towards a target planned by TZ180Debug (step over, step out, run to
 // cursor). Without anything set in cpu.debug none of this changes a thing.
+//
+// Trace: while started, every instruction the commands execute is written to
+// a file, one line each as tessaline-run --trace writes it (the debugger's
+// symbols naming the operands); the steps then run one at a time. A write
+// that fails ends the trace and the run, and goes to onError.
 #pragma once
 
 #include "File_Error.h"
+#include "Instruction_Trace.h"
 #include "Slice_Runner.h"
 #include "Timer.h"
 #include "Z180_Debug.h"
@@ -71,6 +77,13 @@ class TRunControl {
   // Closing the window: the timer stops before anything is destroyed.
   void shutdown();
 
+  // Starts tracing into the file (created or emptied); the error names the
+  // path and says why. Tracing into another file ends the first trace.
+  std::optional<TFileError> startTrace(const std::string& path);
+  // Ends the trace, closing its file; the error of a write or the close.
+  std::optional<TFileError> stopTrace();
+  const TInstructionTrace& trace() const { return trace_; }
+
   TState state() const;
   bool commandsEnabled() const { return commandsEnabled_; }
   uint32_t timerInterval() const;
@@ -106,10 +119,13 @@ class TRunControl {
   // Run, Slow Run, Single Step: forget an earlier run target, execute the
   // instruction at PC even if it has a breakpoint.
   void resume();
+  // One slice (or step) through the trace when one is open.
+  TSliceOutcome runSlice(uint32_t steps);
 
   TMachine& machine_;
   TSystemSettings& settings_;
   TSliceRunner slices_;  // real timers pace the run: no time source of its own
+  TInstructionTrace trace_;
   std::unique_ptr<TTimer> cpuRun_;
   TState handler_ = TState::Stopped;  // which handler the timer calls
   bool commandsEnabled_ = true;

@@ -9,7 +9,8 @@
 //   if (out.error) ...  else if (out.stop) ...
 //
 // The program paces Run with real timers and passes no time source; the
-// runner and the tests advance a virtual clock RunInterval ms a slice.
+// runner and the tests advance a virtual clock RunInterval ms a slice. With a
+// trace set (TInstructionTrace) the slices write it.
 #pragma once
 
 #include "File_Error.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class TInstructionTrace;
 class TMachine;
 class TVirtualClock;
 
@@ -42,7 +44,12 @@ class TSliceRunner {
   static std::function<void()> advancing(TVirtualClock& clock, uint32_t ms = RunInterval);
 
   // Steps the processor `steps` times (or until a debugging stop) and collects.
+  // While a trace is set and active, the steps go through it one at a time;
+  // a write to the trace file that failed ends the trace and the slice with
+  // its error.
   TSliceOutcome run(uint32_t steps);
+  // The trace the slices go through, or none; not owned.
+  void setTrace(TInstructionTrace* trace) { trace_ = trace; }
   // For a caller that stepped the processor itself (one step at a time with a
   // trace): counts the steps, serves the slice boundary and collects.
   TSliceOutcome collect(uint32_t steps);
@@ -58,4 +65,5 @@ class TSliceRunner {
   std::function<void()> sliceEnded_;
   uint32_t sliceSteps_;
   uint64_t sinceSliceEnd_ = 0;
+  TInstructionTrace* trace_ = nullptr;
 };

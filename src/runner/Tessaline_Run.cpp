@@ -8,10 +8,10 @@
 // per slice, so the same inputs always give the same output byte for byte.
 // Every byte the program sends to the terminal is copied to standard output.
 //
-// Debugging: --break, --watch and --watch-port stop the run with exit code 0
-// after printing the reason and the registers (and, with --history, the
-// instructions that led there); --trace writes one line per executed
-// instruction.
+// Debugging: --break, --watch, --watch-read and --watch-port stop the run
+// with exit code 0 after printing the reason and the registers (and, with
+// --history, the instructions that led there); --trace writes one line per
+// executed instruction.
 //
 // Workbench options (Runner_Program.h): --symbols files name addresses in
 // --break, --watch and --pc, in the trace, the history and the stop report;
@@ -77,8 +77,9 @@ struct TOptions {
   bool stats = false;
   std::string saveState, loadState, newImage, geometry;
   // Debugging.
-  std::vector<std::string> breaks, watches, portWatches;
+  std::vector<std::string> breaks, watches, readWatches, portWatches;
   bool history = false;
+  std::string historyLengthText;
   std::string traceFile;
   std::string traceLimitText;
   std::optional<uint64_t> traceLimitGiven;
@@ -121,8 +122,7 @@ int report(const TOptions& o, const std::vector<runner::TPeek>& peeks, TMachine&
   }
   bool atLineStart = session.consoleAtLineStart();
   if (stop) {
-    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", runner::describeStop(*stop, symbols).c_str(),
-                registerLine(cpu).c_str());
+    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", stop->describe(names).c_str(), registerLine(cpu).c_str());
     atLineStart = true;
     if (o.history)
       for (const THistoryEntry& e : cpu.debug.history())
@@ -218,9 +218,17 @@ int main(int argc, char** argv) {
   app.add_option("--watch", o.watches,
                  "Stop after a write to physical memory in this range (hex address or a symbol, length)")
       ->type_name("ADDR[:LEN]");
+  app.add_option("--watch-read", o.readWatches,
+                 "Stop after an instruction or DMA read data from physical memory in this range (as --watch)")
+      ->type_name("ADDR[:LEN]");
   app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
       ->type_name("PORT");
-  app.add_flag("--history", o.history, "At a stop, also print the last 64 instructions executed");
+  app.add_flag("--history", o.history,
+               "At a stop, also print the last instructions executed (64, or --history-length) with their registers");
+  CLI::Option* historyLengthOption =
+      app.add_option("--history-length", o.historyLengthText,
+                     "How many instructions --history keeps, 64 to 100000 (implies --history)")
+          ->type_name("N");
   app.add_option("--trace", o.traceFile,
                  "Write one line per executed instruction: physical PC, bytes, mnemonic, registers after it")
       ->type_name("FILE");
@@ -263,6 +271,15 @@ int main(int argc, char** argv) {
     o.traceLimitGiven = runner::parseCount(o.traceLimitText);
     if (!o.traceLimitGiven)
       return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
+  }
+
+  size_t historyLength = TZ180Debug::kHistorySize;
+  if (historyLengthOption->count() > 0) {
+    const std::optional<uint64_t> n = runner::parseCount(o.historyLengthText, TZ180Debug::kMaxHistoryLength);
+    if (!n || *n < TZ180Debug::kMinHistoryLength)
+      return fail("--history-length: not a length from 64 to 100000: '" + o.historyLengthText + "'");
+    historyLength = size_t(*n);
+    o.history = true;
   }
 
   if (!o.romSize.empty() && !isRomSizeText(o.romSize)) return fail("--rom-size: not a ROM size: " + o.romSize);
@@ -378,6 +395,13 @@ int main(int argc, char** argv) {
     if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
     watches.push_back(*watch);
   }
+  std::vector<TMemoryWatch> readWatches;
+  for (const std::string& w : o.readWatches) {
+    const std::optional<TMemoryWatch> watch = runner::parseMemoryWatch(w, symbols, machine.cpu());
+    if (!watch)
+      return fail("--watch-read: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
+    readWatches.push_back(*watch);
+  }
 
   runner::TSessionPlan plan;
   plan.steps = o.steps;
@@ -385,9 +409,11 @@ int main(int argc, char** argv) {
   plan.realtime = o.realtime;
   plan.breaks = breaks;
   plan.watches = watches;
+  plan.readWatches = readWatches;
   plan.portWatches = portWatches;
   plan.exitPort = exitPort;
   plan.history = o.history;
+  plan.historyLength = historyLength;
   plan.traceFile = o.traceFile;
   plan.traceLimit = o.traceLimitGiven;
   plan.names = names;

@@ -91,8 +91,9 @@ TEST_F(RunnerProgram, HexAwayFromZeroStartsAtPcAndStopsByName) {
 TEST_F(RunnerProgram, AWatchByNameAndTheExitPort) {
   const TRun watched = run(std::string(kProgram) + " --watch buf --steps 1000");
   EXPECT_EQ(watched.exitCode, 0) << watched.err;
+  // The watched byte and the instruction, each by name.
   EXPECT_EQ(watched.out.substr(0, watched.out.find('\n')),
-            "Write 42 to 09000 by the instruction at 2206 (02206) loop+4");
+            "Write 42 to 09000 (buf) by the instruction at 2206 (02206) loop+4");
 
   // The program's write to the exit port ends the run with its value,
   // before the HALT, with no stop report.
