@@ -103,17 +103,20 @@ int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
 std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
                                                      const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
-  for (const THistoryEntry& e : debug.history()) {
-    TListingRow row;
-    row.pc = e.pc;
-    row.physicalPc = e.physicalPc;
-    for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
-      row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
-    decodeRow(row, symbols);
-    row.registers = TInstructionTrace::registersText(e);
-    rows.push_back(row);
-  }
+  for (const THistoryEntry& e : debug.history()) rows.push_back(historyRow(e, memory, symbols));
   return rows;
+}
+
+TListingRow TDebuggerModel::historyRow(const THistoryEntry& e, const TSystemMemory& memory,
+                                       const TSymbolTable* symbols) {
+  TListingRow row;
+  row.pc = e.pc;
+  row.physicalPc = e.physicalPc;
+  for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
+    row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
+  decodeRow(row, symbols);
+  row.registers = TInstructionTrace::registersText(e);
+  return row;
 }
 
 std::string TDebuggerModel::reasonText(const TStopReason& r, const TSymbolTable* symbols) {

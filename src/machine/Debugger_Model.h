@@ -66,6 +66,9 @@ class TDebuggerModel {
   // memory as it is now, with the registers it left.
   static std::vector<TListingRow> historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
                                               const TSymbolTable* symbols = nullptr);
+  // One of them (a long history is shown a row at a time).
+  static TListingRow historyRow(const THistoryEntry& entry, const TSystemMemory& memory,
+                                const TSymbolTable* symbols = nullptr);
 
   // "Haltepunkt bei 0559 (00559)", "Speicher 0F102 geschrieben (00) vom
   // Befehl bei 0148 (00148)", "Speicher 0F102 gelesen (00) vom Befehl bei
