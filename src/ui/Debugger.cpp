@@ -371,11 +371,13 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   history_->setAlternatingRowColors(true);
   history_->setFont(font);
   history_->header()->setFont(QFont());
-  history_->header()->setStretchLastSection(true);
+  // The registers keep their whole width: the list scrolls sideways.
+  history_->header()->setStretchLastSection(false);
   history_->header()->setSectionsMovable(false);
   history_->setColumnWidth(THistoryTable::AddressColumn, 8 * charWidth);
-  history_->setColumnWidth(THistoryTable::PhysicalColumn, 8 * charWidth);
-  history_->setColumnWidth(THistoryTable::InstructionColumn, 20 * charWidth);
+  history_->setColumnWidth(THistoryTable::PhysicalColumn, 7 * charWidth);
+  history_->setColumnWidth(THistoryTable::InstructionColumn, 17 * charWidth);
+  history_->setColumnWidth(THistoryTable::RegistersColumn, 57 * charWidth);
   history_->setSelectionMode(QAbstractItemView::NoSelection);
   historyLayout->addWidget(history_);
   connect(historyLength_, &QSpinBox::valueChanged, this, [this](int length) { setHistoryLength(length); });

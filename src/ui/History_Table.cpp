@@ -14,9 +14,7 @@ void THistoryTable::setEntries(std::vector<THistoryEntry> entries, const TSymbol
   endResetModel();
 }
 
-int THistoryTable::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(entries_.size());
-}
+int THistoryTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(entries_.size()); }
 
 int THistoryTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
