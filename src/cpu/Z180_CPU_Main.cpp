@@ -331,7 +331,6 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // for the next peripheral event at the first clock phase.
   peripheralBudget = 0;
   while (count-- != 0) {
-    [[maybe_unused]] bool executed = false;  // an instruction, not an idle clock (Checked)
     // 1. Execute one instruction, or idle one clock.
     if (halted || sleeping || (dmaBurst && dmaHoldsProcessor())) {
       if constexpr (Checked) debug.enterIdle(PC, translateAddress(PC));
@@ -345,8 +344,9 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
           debug.setStepsNotRun(count + 1);  // this one included
           break;
         }
+        // The registers the previous instruction left, then this one.
+        if (debug.historyEnabled()) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
         debug.enter(PC, physicalPc);
-        executed = true;
         if (debug.watchesReturns())
           if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
             notReturned = uint16_t(PC + n);
@@ -360,13 +360,11 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
 
     finishStep<Checked>();
 
-    if constexpr (Checked) {
-      if (executed) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
+    if constexpr (Checked)
       if (debug.stopping()) {
         debug.setStepsNotRun(count);
         break;
       }
-    }
 
     if constexpr (!Checked) {
       // Calm: not halted or asleep, no DMA, no interrupt to accept, no halt
@@ -417,6 +415,8 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
   syncPeripherals();
+  if constexpr (Checked)
+    if (debug.historyEnabled()) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
 }
 
 __attribute__((noinline, flatten)) void TZ180Cpu::runPlain(uint32_t count) { run<false>(count); }

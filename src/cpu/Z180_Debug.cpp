@@ -105,6 +105,7 @@ void TZ180Debug::clearHistory() {
   historyCount_ = 0;
   historyNext_ = 0;
   historyLast_ = history_.data();
+  historyOpen_ = false;
 }
 
 std::vector<THistoryEntry> TZ180Debug::history() const {

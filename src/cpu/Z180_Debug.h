@@ -110,7 +110,9 @@ struct TRunTarget {
 
 // One instruction of the history: where it was and the registers as it
 // (with the rest of its step: a DMA turn, an interrupt's acceptance) left
-// them, as a trace line shows them.
+// them, as a trace line shows them. (They are taken when the next
+// instruction begins: after a HALT they include what the idle steps until
+// then did, an interrupt's push.)
 struct THistoryEntry {
   uint16_t pc = 0;
   uint32_t physicalPc = 0;
@@ -219,12 +221,14 @@ class TZ180Debug {
       historyLast_->physicalPc = physicalPc;
       if (++historyNext_ == history_.size()) historyNext_ = 0;
       ++historyCount_;
+      historyOpen_ = true;
     }
   }
-  // The end of a step that executed an instruction: its registers into the
-  // history entry enter made.
+  // While the history is on, when the next instruction begins and when step
+  // returns: the registers into the entry enter made last, once.
   void leave(uint16_t af, uint16_t bc, uint16_t de, uint16_t hl, uint16_t ix, uint16_t iy, uint16_t sp) {
-    if (!historyEnabled_) return;
+    if (!historyOpen_) return;
+    historyOpen_ = false;
     THistoryEntry& e = *historyLast_;
     e.af = af;
     e.bc = bc;
@@ -290,5 +294,6 @@ class TZ180Debug {
   std::vector<THistoryEntry> history_;  // a ring of historyLength() entries
   size_t historyNext_ = 0;              // where the next entry goes
   THistoryEntry* historyLast_ = nullptr;
+  bool historyOpen_ = false;  // historyLast_ waits for its registers
   uint64_t historyCount_ = 0;
 };
