@@ -104,7 +104,7 @@ size_t TZ180Debug::setHistoryLength(size_t length) {
 void TZ180Debug::clearHistory() {
   historyCount_ = 0;
   historyNext_ = 0;
-  historyLast_ = history_.data();
+  historyLast_ = 0;
   historyOpen_ = false;
 }
 

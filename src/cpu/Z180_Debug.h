@@ -216,9 +216,9 @@ class TZ180Debug {
     currentPc_ = pc;
     currentPhysicalPc_ = physicalPc;
     if (historyEnabled_) {
-      historyLast_ = &history_[historyNext_];
-      historyLast_->pc = pc;
-      historyLast_->physicalPc = physicalPc;
+      historyLast_ = historyNext_;
+      history_[historyLast_].pc = pc;
+      history_[historyLast_].physicalPc = physicalPc;
       if (++historyNext_ == history_.size()) historyNext_ = 0;
       ++historyCount_;
       historyOpen_ = true;
@@ -229,7 +229,7 @@ class TZ180Debug {
   void leave(uint16_t af, uint16_t bc, uint16_t de, uint16_t hl, uint16_t ix, uint16_t iy, uint16_t sp) {
     if (!historyOpen_) return;
     historyOpen_ = false;
-    THistoryEntry& e = *historyLast_;
+    THistoryEntry& e = history_[historyLast_];
     e.af = af;
     e.bc = bc;
     e.de = de;
@@ -293,7 +293,7 @@ class TZ180Debug {
   bool historyEnabled_ = false;
   std::vector<THistoryEntry> history_;  // a ring of historyLength() entries
   size_t historyNext_ = 0;              // where the next entry goes
-  THistoryEntry* historyLast_ = nullptr;
-  bool historyOpen_ = false;  // historyLast_ waits for its registers
+  size_t historyLast_ = 0;              // the entry enter made last
+  bool historyOpen_ = false;            // it waits for its registers
   uint64_t historyCount_ = 0;
 };
