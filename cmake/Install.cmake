@@ -12,7 +12,7 @@
 #
 # Firmware is picked up from the variables firmware/CMakeLists.txt sets, each
 # when it is defined: TESS_MONITOR_ROM, TESS_DEMO_DISK, TESS_CPM_DISK,
-# TESS_CPM_DATA_DISK (images), TESS_CPM_DISKDEFS (cpmtools' diskdefs file,
+# TESS_CPM_DATA_DISK (images), TESS_CPM_SYMBOLS (cpm.noi, beside cpm.img), TESS_CPM_DISKDEFS (cpmtools' diskdefs file,
 # installed as "diskdefs"; without it firmware/cpm/diskdefs when the source
 # tree has one) and TESS_FIRMWARE_SYMBOLS (a list of symbol or map
 # files). The monitor's and the demo program's linker maps are taken from
@@ -44,7 +44,7 @@ if(TARGET tessaline)
 endif()
 
 # --- the firmware
-foreach(image TESS_MONITOR_ROM TESS_DEMO_DISK TESS_CPM_DISK TESS_CPM_DATA_DISK)
+foreach(image TESS_MONITOR_ROM TESS_DEMO_DISK TESS_CPM_DISK TESS_CPM_DATA_DISK TESS_CPM_SYMBOLS)
   if(DEFINED ${image})
     install(FILES ${${image}} DESTINATION ${tess_firmware_dir})
   endif()

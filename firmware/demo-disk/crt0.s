@@ -6,7 +6,6 @@
         .hd64
         .include "board.inc"
         .globl _main
-        .globl l__DATA, s__DATA, l__INITIALIZER, s__INITIALIZER, s__INITIALIZED
 
         ; The order of the areas in memory: code and the initial values
         ; from 0x2200 (loaded from disk), variables at the data address.
@@ -22,26 +21,7 @@
         .area _HEAP
 
         .area _CODE
-start:  ld bc,#l__DATA
-        ld a,b
-        or c
-        jr z,1$
-        ld hl,#s__DATA
-        ld (hl),#0
-        dec bc
-        ld a,b
-        or c
-        jr z,1$
-        ld d,h
-        ld e,l
-        inc de
-        ldir
-1$:     ld bc,#l__INITIALIZER
-        ld a,b
-        or c
-        jr z,2$
-        ld de,#s__INITIALIZED
-        ld hl,#s__INITIALIZER
-        ldir
-2$:     call _main
+start:
+        .include "c-start.inc"
+        call _main
         jp MON_WARM

@@ -86,7 +86,15 @@ TZ180Instruction TDecoder::unprefixed() {
           if (y == 3) return done("JR " + relative(), TFlow::Jump);
           return done("JR " + std::string(kCc[y - 4]) + "," + relative(), TFlow::Jump);
         case 1:
-          if (q == 0) return done("LD " + std::string(kRp[p]) + "," + immediate());
+          if (q == 0) {
+            // LD SP,0000H puts the stack at the top of memory (the first
+            // push goes to FFFFH): a number, whatever code begins at 0000H.
+            if (p == 3 && bytes[used] == 0 && bytes[used + 1] == 0) {
+              used += 2;
+              return done("LD SP,0000H");
+            }
+            return done("LD " + std::string(kRp[p]) + "," + immediate());
+          }
           return done("ADD HL," + std::string(kRp[p]));
         case 2: {
           static constexpr const char* kIndirect[4] = {"(BC)", "(DE)", "", ""};

@@ -1,5 +1,6 @@
 #include "Machine.h"
 
+#include "Machine_Notice.h"
 #include "Machine_Settings.h"
 #include "System_Fdc.h"
 #include "System_InOut.h"
@@ -9,19 +10,23 @@
 #include "Z180_CPU.h"
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <system_error>
 
 namespace {
 
 // The missing-file rule: a configured path that names no existing file is
-// cleared in the settings, and the empty path is used instead.
-std::string existingOrCleared(TSystemSettings& settings, const TTextKey& key) {
+// cleared in the settings, and the empty path is used instead. The path
+// that went missing is handed to `missing`.
+std::string existingOrCleared(TSystemSettings& settings, const TTextKey& key,
+                              const std::function<void(const std::string&)>& missing) {
   std::string path = TMachineSettings::read(settings, key);
   if (path.empty()) return path;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
     TMachineSettings::write(settings, key, "");
+    missing(path);
     path.clear();
   }
   return path;
@@ -46,9 +51,11 @@ TMachine::TMachine(TTimerFactory& timers) {
   context_.cpu = cpu_.get();
   terminal_ = std::make_unique<TSystemTerminal>(timers);
   context_.terminal = terminal_.get();
+  debugSymbols.follow(memory_.get(), fdc_.get());
 }
 
 TMachine::~TMachine() {
+  debugSymbols.follow(nullptr, nullptr);
   context_.cpu = nullptr;
   cpu_.reset();
   context_.inOut = nullptr;
@@ -64,6 +71,7 @@ TMachine::~TMachine() {
 std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLamp* lamp0, TDriveLamp* lamp1) {
   std::vector<TFileError> errors;
   warnings_.clear();
+  notices_.clear();
 
   // Memory. A size the board does not offer gives the default, and a line
   // that says so.
@@ -78,7 +86,8 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
   memory_->setRamSize(ramSize);
   memory_->setReloadOnEnable(S::read(settings, S::ReloadOnEnable));
   memory_->setFullAddressDecode(S::read(settings, S::FullAddressDecode));
-  const std::string rom = existingOrCleared(settings, S::RomImageFile);
+  const std::string rom = existingOrCleared(
+      settings, S::RomImageFile, [this](const std::string& p) { notices_.push_back(notice::missingRom(p)); });
   try {
     memory_->setRomImageFile(rom);
   } catch (const TFileError& e) {
@@ -109,9 +118,15 @@ std::vector<TFileError> TMachine::configure(TSystemSettings& settings, TDriveLam
                           std::to_string(d.tracks) + " tracks, " + std::to_string(d.sectors) + " sectors of " +
                           std::to_string(d.sectorBytes) + " bytes");
     }
-    const std::string image = existingOrCleared(settings, S::fddImageFile(drive));
+    const std::string image = existingOrCleared(settings, S::fddImageFile(drive), [&](const std::string& p) {
+      notices_.push_back(notice::missingDiskImage(drive, p));
+    });
     if (!fdc_->setImageFile(drive, image) && !image.empty())
       errors.emplace_back(image, "Cannot open the disk image for reading and writing");
+    const TFloppyDriveData& d = fdc_->drive(drive);
+    if (!d.imageFile.empty())
+      if (auto w = notice::imageSize(drive, d.imageFile, d.imageSize, {d.sides, d.tracks, d.sectors, d.sectorBytes}))
+        notices_.push_back(*w);
   }
   return errors;
 }

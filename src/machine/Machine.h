@@ -59,6 +59,12 @@ class TMachine {
   // SectorBytes=512 is not a usable geometry; the drive uses 2 sides, 80
   // tracks, 9 sectors of 512 bytes".
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // What the last configure() did on its own that the user should hear of,
+  // without stopping anything (Machine_Notice.h): a ROM or disk image named
+  // in the settings that no longer exists (its setting is now empty), a disk
+  // image whose size is not the one its drive's geometry reads from (it is
+  // attached all the same).
+  const std::vector<std::string>& notices() const { return notices_; }
 
   // The board's Reset: processor, terminal, then the boot ROM switched on or
   // off by bootRomAtReset. Throws TFileError when switching the ROM on
@@ -106,7 +112,9 @@ class TMachine {
   // image load succeeded; false after a binary was loaded into RAM.
   bool bootRomAtReset = false;
 
-  // The debugger's symbols (the ROM image's own and the user's files).
+  // The debugger's symbols: those of the program loaded last, the user's
+  // files, and the ROM image's own while the boot ROM is on, else those of
+  // the system disk in drive 0.
   TDebugSymbols debugSymbols;
 
  private:
@@ -115,6 +123,7 @@ class TMachine {
 
   TMachineContext context_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> notices_;
   std::unique_ptr<TSystemMemory> memory_;
   std::unique_ptr<TSystemFdc> fdc_;
   std::unique_ptr<TSystemInOut> inOut_;

@@ -47,6 +47,7 @@ std::string TProgramLoad::describe() const {
     std::snprintf(text, sizeof text, ", PC = %04X", *pc);
     s += text;
   }
+  if (!symbols.empty()) s += ", Symbole aus " + fileName(symbols);
   return s;
 }
 
@@ -95,6 +96,9 @@ TProgramLoad loadProgram(TMachine& machine, const std::string& path, const TProg
     machine.bootRomAtReset = false;
   }
   if (done.pc) startAt(cpu, *done.pc);
+  // The program's own symbols (hello.noi beside hello.ihx) come along.
+  machine.debugSymbols.setProgram(path);
+  if (const std::vector<std::string> own = TDebugSymbols::companionsOf(path); !own.empty()) done.symbols = own.front();
   return done;
 }
 

@@ -29,9 +29,10 @@ struct TProgramLoad {
   bool physical = false;
   bool hex = false;
   std::optional<uint16_t> pc;  // the PC set, if any
+  std::string symbols;         // the program's symbol file beside it, if any
 
-  // "hello.ihx: 0000-00A2 (163 Bytes), PC = 0000"; physical ranges have five
-  // digits and the word "physisch".
+  // "hello.ihx: 0000-00A2 (163 Bytes), PC = 0000, Symbole aus hello.noi";
+  // physical ranges have five digits and the word "physisch".
   std::string describe() const;
 };
 
@@ -40,6 +41,8 @@ bool isHexFileName(const std::string& path);
 
 // Throws TFileError (unreadable file, a raw binary that does not fit below
 // 10000H) and THexError (a damaged HEX file); the machine is unchanged then.
+// A symbol file beside the program with its name (hello.noi, .map or .sym
+// beside hello.ihx) becomes the machine's program symbols.
 TProgramLoad loadProgram(TMachine& machine, const std::string& path, const TProgramOptions& options);
 
 // PC set by hand: the processor continues there, also out of HALT or SLP.

@@ -1,5 +1,6 @@
 #include "Runner_Program.h"
 
+#include "Debug_Symbols.h"
 #include "File_Error.h"
 #include "Machine.h"
 #include "Program_Loader.h"
@@ -13,7 +14,7 @@ bool loadSymbols(TSymbolTable& symbols, const std::vector<std::string>& files, s
                  std::string& error) {
   for (const std::string& file : files) {
     try {
-      for (const TSymbolIssue& issue : symbols.addFile(file)) warnings.push_back(issue.describe());
+      for (const std::string& problem : TDebugSymbols::readInto(symbols, {file})) warnings.push_back(problem);
     } catch (const TFileError& e) {
       error = e.what();
       return false;

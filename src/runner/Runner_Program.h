@@ -22,7 +22,8 @@ namespace runner {
 constexpr const char* ScreenHeader = "--- screen ---";
 
 // Reads each file into symbols. Lines that could not be taken become
-// warnings ("FILE:LINE: ..."); a file that cannot be read is an error
+// warnings ("FILE:LINE: ..."); a name an earlier file gave keeps that
+// file's address without a word; a file that cannot be read is an error
 // ("FILE: message") and ends the reading.
 bool loadSymbols(TSymbolTable& symbols, const std::vector<std::string>& files, std::vector<std::string>& warnings,
                  std::string& error);

@@ -14,15 +14,19 @@
 // executed instruction.
 //
 // Workbench options (Runner_Program.h): --symbols files name addresses in
-// --break, --watch and --pc, in the trace, the history and the stop report;
+// --break, --watch and --pc, in the trace, the history and the stop report,
+// beside the symbol files that come by themselves with the ROM image, the
+// disk in drive 0 and the --load program (Debug_Symbols.h);
 // --load takes Intel HEX; --exit-port ends the run with the value written.
 //
 // Exit codes: 0 stopped as asked, 3 --steps ran out while --until-halt was
 // still waiting, 2 bad arguments or a file that cannot be used; with
 // --exit-port, the value the program wrote there.
+#include "Debug_Symbols.h"
 #include "Hex_Text.h"
 #include "Intel_Hex.h"
 #include "Machine.h"
+#include "Machine_Notice.h"
 #include "Program_Loader.h"
 #include "Run_Control.h"
 #include "Runner_Debug.h"
@@ -290,11 +294,26 @@ int main(int argc, char** argv) {
     if (!peek) return fail("--peek: expected ADDR:LEN inside the 1 MB physical space: " + p);
     peeks.push_back(*peek);
   }
+  // The machine's settings, read here once (never written).
+  TSystemSettings settings;
+  settings.setReadOnly(true);
+  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
+
   TSymbolTable symbols;
   {
+    // As in the window (Debug_Symbols.h), read once for the whole run: the
+    // --load program's own symbols, then --symbols, then the ROM's when the
+    // run starts in the boot ROM, then those of the system disk in drive 0
+    // (which the ROM may boot; its names that the ROM has too stay the ROM's).
+    const std::string rom = !o.rom.empty() ? o.rom : settings.readString("Memory", "RomImageFile", "");
+    const std::string disk = !o.fdd0.empty() ? o.fdd0 : settings.readString("Fdd0", "ImageFile", "");
+    const bool romOn = !rom.empty() && o.load.empty();
     std::vector<std::string> warnings;
     std::string error;
+    if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(o.load), warnings, error)) warnings.push_back(error);
     if (!runner::loadSymbols(symbols, o.symbolFiles, warnings, error)) return fail("--symbols: " + error);
+    for (const std::string& image : {romOn ? rom : std::string(), disk})
+      if (!runner::loadSymbols(symbols, TDebugSymbols::companionsOf(image), warnings, error)) warnings.push_back(error);
     for (const std::string& w : warnings) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
   }
   const TSymbolTable* names = symbols.empty() ? nullptr : &symbols;
@@ -349,14 +368,12 @@ int main(int argc, char** argv) {
   }
 
   // The machine, as at start-up.
-  TSystemSettings settings;
-  settings.setReadOnly(true);
-  if (settings.loadError()) std::fprintf(stderr, "tessaline-run: %s (using defaults)\n", settings.loadError()->c_str());
   TVirtualClock clock;
   TMachine machine(clock);
   const std::vector<TFileError> configErrors = machine.configure(settings);
   if (!configErrors.empty()) return fail(configErrors.front().what());
   for (const std::string& w : machine.warnings()) std::fprintf(stderr, "tessaline-run: %s\n", w.c_str());
+  for (const std::string& n : machine.notices()) std::fprintf(stderr, "tessaline-run: %s\n", n.c_str());
 
   // The options, on top.
   try {
@@ -374,6 +391,10 @@ int main(int argc, char** argv) {
     if (images[drive]->empty()) continue;
     if (!machine.fdc().setImageFile(drive, *images[drive]))
       return fail(*images[drive] + ": cannot open the disk image for reading and writing");
+    // Used all the same, as one from the settings.
+    const TFloppyDriveData& d = machine.fdc().drive(drive);
+    if (auto w = notice::imageSize(drive, d.imageFile, d.imageSize, {d.sides, d.tracks, d.sectors, d.sectorBytes}))
+      std::fprintf(stderr, "tessaline-run: %s\n", w->c_str());
   }
   if (!o.loadState.empty()) {
     try {

@@ -53,6 +53,21 @@ void copyImage(const fs::path& from, const fs::path& to) {
   if (ec) fail(to, ec);
 }
 
+// The symbol file of an image (its name with .noi, .map or .sym, beside it)
+// goes along with a copy made just now, so the debugger names what is on
+// that copy.
+void copySymbols(const fs::path& image, const fs::path& copy) {
+  for (const char* extension : {".noi", ".map", ".sym"}) {
+    fs::path from = image;
+    from.replace_extension(extension);
+    std::error_code ec;
+    if (from == image || !fs::is_regular_file(from, ec)) continue;
+    fs::path to = copy;
+    to.replace_extension(extension);
+    copyImage(from, to);
+  }
+}
+
 }  // namespace
 
 fs::path TWorkingDirectory::userDirectory(const char* xdgDataHome, const char* home) {
@@ -105,7 +120,10 @@ void TWorkingDirectory::setUp(const fs::path& directory, const fs::path& firmwar
         value.set_value(image.c_str());  // read only, used in place
       } else {
         const fs::path copy = directory / image.filename();
+        std::error_code exists;
+        const bool fresh = !fs::exists(copy, exists);
         copyImage(image, copy);
+        if (fresh) copySymbols(image, copy);
         value.set_value(copy.c_str());
       }
     }

@@ -50,8 +50,9 @@ class TWorkingDirectory {
   // Creates directory (and its parents) and writes its "Quorvex.xml" from the
   // firmware's default machine: "Memory"/"RomImageFile" names the image in
   // the firmware directory; every other "...ImageFile" key names a copy of
-  // the firmware's image in directory. A copy that is already there is the
-  // user's and is kept. "Quorvex.xml" is written last (a temporary file
+  // the firmware's image in directory, with the image's symbol file (same
+  // name, .noi, .map or .sym) beside it when the firmware has one. A copy
+  // that is already there is the user's and is kept, symbols and all. "Quorvex.xml" is written last (a temporary file
   // renamed), so a failure leaves none and the next start tries again.
   // Throws TFileError with the path and the operating system's message.
   static void setUp(const std::filesystem::path& directory, const std::filesystem::path& firmware);

@@ -1,4 +1,5 @@
 #include "Machine.h"
+#include "Machine_Notice.h"
 #include "System_Fdc.h"
 
 #include "Fdd_Settings.h"
@@ -73,6 +74,15 @@ TFddSettings::TFddSettings(TMachine& machine, TSystemSettings& settings, QWidget
     connect(c.newImage, &QPushButton::clicked, this, [this, d] { newImageClick(d); });
     imageRow->addWidget(c.newImage);
     driveLayout->addWidget(imageGroup);
+    // An image whose size does not fit the geometry is attached all the
+    // same; the line below says so while the dialog is open.
+    c.sizeWarning = new QLabel(drive);
+    c.sizeWarning->setObjectName(QStringLiteral("label") + prefix + QStringLiteral("SizeWarning"));
+    c.sizeWarning->setWordWrap(true);
+    c.sizeWarning->setStyleSheet(QStringLiteral("color: #a04000;"));
+    c.sizeWarning->hide();
+    driveLayout->addWidget(c.sizeWarning);
+    connect(c.image->lineEdit(), &QLineEdit::textChanged, this, [this, d] { checkImageSize(d); });
     layout->addWidget(drive);
   }
 }
@@ -81,6 +91,34 @@ void TFddSettings::onGeometryChange(int drive) {
   std::array<std::string, 4> g;
   for (int i = 0; i < 4; ++i) g[size_t(i)] = geometryBox(drive, i)->currentText().toStdString();
   sizeField(drive)->setText(QString::fromStdString(TFddSettingsForm::sizeText(g)));
+  checkImageSize(drive);
+}
+
+TFloppyGeometry TFddSettings::shownGeometry(int drive) const {
+  TFloppyGeometry geometry;
+  int32_t* fields[4] = {&geometry.sides, &geometry.tracks, &geometry.sectors, &geometry.sectorBytes};
+  for (int i = 0; i < 4; ++i) *fields[i] = geometryBox(drive, i)->currentText().toInt();
+  return geometry;
+}
+
+std::optional<std::string> TFddSettings::sizeNotice(int drive) const {
+  return notice::imageSize(drive, imageFileEdit(drive)->fileName().toStdString(), shownGeometry(drive));
+}
+
+void TFddSettings::checkImageSize(int drive) {
+  QLabel* label = sizeWarning(drive);
+  if (label == nullptr) return;  // still being built
+  const std::optional<std::string> warning = sizeNotice(drive);
+  label->setText(warning ? QString::fromStdString(*warning) : QString());
+  if (label->isVisibleTo(this) == warning.has_value()) return;
+  label->setVisible(warning.has_value());
+  if (!isVisible()) return;
+  // The dialog is sized to its content: it grows by the line and shrinks
+  // again when the line goes.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  adjustSize();
+  setFixedSize(size());
 }
 
 TFddSettings::TNewImageChoice TFddSettings::chooseNewImage(int drive) {
@@ -101,9 +139,7 @@ TFddSettings::TNewImageChoice TFddSettings::chooseNewImage(int drive) {
 void TFddSettings::newImageClick(int drive) {
   const TNewImageChoice choice = choose_(drive);
   if (choice.path.isEmpty()) return;
-  TFloppyGeometry geometry;
-  int32_t* fields[4] = {&geometry.sides, &geometry.tracks, &geometry.sectors, &geometry.sectorBytes};
-  for (int i = 0; i < 4; ++i) *fields[i] = geometryBox(drive, i)->currentText().toInt();
+  const TFloppyGeometry geometry = shownGeometry(drive);
   try {
     TSystemFdc::createBlankImage(choice.path.toStdString(), geometry, choice.replace);
   } catch (const TFileError& e) {
@@ -111,6 +147,7 @@ void TFddSettings::newImageClick(int drive) {
     return;
   }
   imageFileEdit(drive)->setFileName(choice.path);
+  notices_.append(QString::fromStdString(notice::newImage(choice.path.toStdString(), geometry)));
 }
 
 void TFddSettings::showEvent(QShowEvent* event) {
@@ -133,5 +170,7 @@ void TFddSettings::done(int result) {
     shown[size_t(d)].imageFile = imageFileEdit(d)->fileName().toStdString();
   }
   form_.apply(shown, settings_, machine_.fdc());
+  for (int d = 0; d < 2; ++d)
+    if (const std::optional<std::string> warning = sizeNotice(d)) notices_.append(QString::fromStdString(*warning));
   QDialog::done(result);
 }

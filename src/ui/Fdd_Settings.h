@@ -6,11 +6,17 @@
 #include "Remembered_Geometry.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
+
+struct TFloppyGeometry;
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TMachine;
@@ -42,6 +48,14 @@ class TFddSettings : public QDialog {
   // How a failure to create the image is shown (a message box by default).
   void setErrorReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
+  // Below each drive: the warning that its image's size is not the one the
+  // geometry shown reads from (hidden while they agree).
+  QLabel* sizeWarning(int drive) const { return drives_[size_t(drive)].sizeWarning; }
+  // What the main window's status bar says after the dialog closed: each
+  // image made with "Neu…", then a warning for each drive whose image does
+  // not fit its geometry.
+  const QStringList& notices() const { return notices_; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void done(int result) override;
@@ -52,11 +66,15 @@ class TFddSettings : public QDialog {
     QLineEdit* size = nullptr;
     TFileNameEdit* image = nullptr;
     QPushButton* newImage = nullptr;
+    QLabel* sizeWarning = nullptr;
   };
   // onFdd0GeometryChange / onFdd1GeometryChange: only the size field changes.
   void onGeometryChange(int drive);
   void newImageClick(int drive);
   TNewImageChoice chooseNewImage(int drive);
+  TFloppyGeometry shownGeometry(int drive) const;
+  std::optional<std::string> sizeNotice(int drive) const;
+  void checkImageSize(int drive);
 
   TMachine& machine_;
   TSystemSettings& settings_;
@@ -65,4 +83,5 @@ class TFddSettings : public QDialog {
   std::array<TDriveControls, 2> drives_;
   std::function<TNewImageChoice(int)> choose_;
   std::function<void(const QString&)> report_;
+  QStringList notices_;
 };

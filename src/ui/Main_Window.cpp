@@ -15,6 +15,7 @@
 #include "Intel_Hex.h"
 #include "Load_Program_Dialog.h"
 #include "Machine.h"
+#include "Machine_Notice.h"
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
 #include "Qt_Timer.h"
@@ -436,6 +437,18 @@ void TMainWindow::FormShow() {
   for (const TFileError& e : errors) report(e);
   for (const std::string& w : machine_->warnings()) report_(QString::fromStdString(w));
   for (const std::string& p : debugProblems) report_(QString::fromStdString(p));
+  // What start-up did by itself (an image gone missing, a disk of the wrong
+  // size): said without stopping the user, and kept on standard error.
+  std::string said;
+  for (const std::string& n : machine_->notices()) {
+    std::cerr << "tessaline: " << n << '\n';
+    said += (said.empty() ? "" : " · ") + n;
+  }
+  if (!said.empty()) notify(said, NoticeTime * 3);
+}
+
+void TMainWindow::notify(const std::string& notice, int milliseconds) {
+  statusBar()->showMessage(QString::fromStdString(notice), milliseconds);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -527,6 +540,7 @@ void TMainWindow::forwardKey(QObject* watched, QKeyEvent* event) {
     seenOverride_.reset();
     return;  // handed over with its shortcut check already
   }
+  noticeUnavailable(*event);
   const std::optional<TConsoleKey> k = THostKeyMap::translate(event->key(), event->modifiers(), event->text());
   if (!k) return;
   machine_->terminal().keyDown(k->key, k->shift);
@@ -542,10 +556,28 @@ void TMainWindow::refreshViews() {
   if (debugger_) debugger_->refreshDebugger();
 }
 
+namespace {
+
+// The commands that are off while the processor runs.
+constexpr const char* RunSensitive[] = {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive",
+                                        "actionLoadFileToRam", "actionLoadProgram"};
+
+}  // namespace
+
+void TMainWindow::noticeUnavailable(const QKeyEvent& event) {
+  // A disabled command's key reaches no shortcut: it arrives here as a plain
+  // key press, and the status bar says why nothing happened.
+  const QKeySequence pressed(event.keyCombination());
+  for (const char* name : RunSensitive) {
+    const QAction* action = command(QString::fromLatin1(name));
+    if (action->isEnabled() || action->shortcut().isEmpty() || action->shortcut() != pressed) continue;
+    notify(notice::notWhileRunning(action->text().remove(QLatin1Char('&')).toStdString()));
+    return;
+  }
+}
+
 void TMainWindow::setCommandsEnabled(bool enabled) {
-  for (const char* name :
-       {"actionMemorySettings", "actionFloppyDrive", "actionHddDrive", "actionLoadFileToRam", "actionLoadProgram"})
-    command(QString::fromLatin1(name))->setEnabled(enabled);
+  for (const char* name : RunSensitive) command(QString::fromLatin1(name))->setEnabled(enabled);
   if (debugger_) debugger_->setRunning(!enabled);
 }
 
@@ -591,6 +623,7 @@ void TMainWindow::actionLoadFileToRamExecute() {
   if (path.isEmpty()) return;
   machine_->loadFileToRam(path.toStdString());  // the boot ROM stays off at Reset
   if (memoryEditor_) memoryEditor_->refreshMemory();
+  notify(notice::loadedBinary(path.toStdString(), uint64_t(QFileInfo(path).size()), machine_->memory().getRamSize()));
 }
 
 void TMainWindow::actionLoadProgramExecute() {
@@ -605,7 +638,7 @@ void TMainWindow::actionLoadProgramExecute() {
   }
   try {
     const TProgramLoad done = loadProgram(*machine_, dialog.path().toStdString(), *options);
-    statusBar()->showMessage(QString::fromStdString("Geladen: " + done.describe()), 10000);
+    notify("Geladen: " + done.describe());
   } catch (const THexError& e) {
     report_(QString::fromStdString(e.what()));
     return;
@@ -625,6 +658,9 @@ void TMainWindow::actionFloppyDriveExecute() {
   if (!machine_) return;
   TFddSettings dialog(*machine_, settings_, this);
   runDialog_(dialog);
+  // What the dialog made or found (a new image, a disk of the wrong size)
+  // stays in view after it has closed.
+  if (!dialog.notices().isEmpty()) notify(dialog.notices().join(QStringLiteral(" · ")).toStdString());
 }
 
 void TMainWindow::actionTerminalSettingsExecute() {
@@ -693,6 +729,7 @@ void TMainWindow::actionSaveStateExecute() {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".tss");
   // Between two slices, so at a step boundary; the run goes on.
   machine_->saveState(path.toStdString());
+  notify(notice::savedState(path.toStdString(), uint64_t(QFileInfo(path).size())));
 }
 
 void TMainWindow::actionLoadStateExecute() {
@@ -707,6 +744,7 @@ void TMainWindow::actionLoadStateExecute() {
   if (memoryEditor_) memoryEditor_->refreshMemoryLayout();
   refreshViews();
   panelSystemTerminal_->update();
+  notify(notice::loadedState(path.toStdString(), machine_->cpu().PC));
   for (const TFileError& e : problems) report(e);
 }
 

@@ -124,6 +124,11 @@ class TMainWindow : public QMainWindow {
 
   void FormShow();
   void shutdownMachine();
+  // A line on the status bar for a while (Machine_Notice.h has the texts).
+  static constexpr int NoticeTime = 10000;
+  void notify(const std::string& notice, int milliseconds = NoticeTime);
+  // The key of a command that is off while the processor runs: says so.
+  void noticeUnavailable(const QKeyEvent& event);
   void report(const TFileError& error);
   // Runs a handler, showing a file error it raises.
   void guarded(const std::function<void()>& handler);

@@ -334,4 +334,27 @@ TEST(Z180Disassembler, SymbolicOperands) {
   }
 }
 
+// A program that begins at 0000H and sets its stack to the top of memory:
+// the stack's address is a number, not the first label.
+TEST(Z180Disassembler, TheStackAtTheTopOfMemoryIsNotTheProgramsStart) {
+  TSymbolTable symbols;
+  ASSERT_TRUE(symbols.addText("start = 0x0000\nstack = 0x8000\n", "t").empty());
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* text;
+  } table[] = {
+      {{0x31, 0x00, 0x00}, "LD SP,0000H"},
+      {{0x31, 0x00, 0x80}, "LD SP,stack"},
+      {{0x21, 0x00, 0x00}, "LD HL,start"},
+  };
+  for (const auto& c : table) {
+    std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes;
+    bytes.fill(0);
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin());
+    const TZ180Instruction in = TZ180Disassembler::decode(bytes, kAt, &symbols);
+    EXPECT_EQ(in.text, c.text) << bytesText(c.bytes);
+    EXPECT_EQ(in.length, 3u);
+  }
+}
+
 }  // namespace

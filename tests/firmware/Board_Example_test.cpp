@@ -38,12 +38,16 @@ TEST_P(BoardExample, RunsAsTheReferenceShows) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, BoardExample, ::testing::Values(".bin", ".ihx"));
 
-// The workbench's way: the linker's HEX file and map, a breakpoint by name.
-TEST(BoardExampleSymbols, StopsAtALabelOfTheMap) {
+// The workbench's way: the linker's HEX file and map, a breakpoint by name;
+// the map beside the HEX file comes along without --symbols.
+class BoardExampleSymbols : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BoardExampleSymbols, StopsAtALabelOfTheMap) {
   std::string base = TESS_BOARD_EXAMPLE;
   base.erase(base.rfind(".bin"));
-  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + base + ".ihx' --symbols '" + base +
-                              ".map' --input 'ab\\e' --break done --steps 10000000 2>&1";
+  const std::string symbols = GetParam() ? " --symbols '" + base + ".map'" : "";
+  const std::string command = std::string("'") + TESSALINE_RUN_PATH + "' --load '" + base + ".ihx'" + symbols +
+                              " --input 'ab\\e' --break done --steps 10000000 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;
@@ -56,5 +60,7 @@ TEST(BoardExampleSymbols, StopsAtALabelOfTheMap) {
   EXPECT_NE(out.find(") done\nAF=1B"), std::string::npos) << out;
   EXPECT_EQ(out.find("Bye."), std::string::npos) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(MapGiven, BoardExampleSymbols, ::testing::Values(true, false));
 
 }  // namespace

@@ -2,6 +2,7 @@
 // source is there, at the address the ROM has its code, and the listing of
 // the ROM reads by them.
 #include "Board_Session.h"
+#include "Debug_Symbols.h"
 #include "Symbol_Table.h"
 #include "Z180_CPU.h"
 #include "Z180_Disassembler.h"
@@ -32,6 +33,19 @@ TEST(MonitorSymbols, TheBuildWritesTheLabelsOfTheMonitor) {
     pc = uint16_t(pc + in.length);
   }
   EXPECT_TRUE(callsPuts);
+}
+
+// As the debugger reads them (with the linker map beside the NoICE file):
+// the monitor's port and character equates name no place in the listing.
+TEST(MonitorSymbols, TheMapBesideTellsTheEquatesFromTheLabels) {
+  TSymbolTable symbols;
+  EXPECT_TRUE(TDebugSymbols::readInto(symbols, {TESS_MONITOR_SYMBOLS}).empty());
+  EXPECT_EQ(symbols.find("CNTLA0"), 0x00);
+  const TSymbol* atZero = symbols.labelAt(0x0000);
+  EXPECT_TRUE(atZero == nullptr || atZero->name != "CNTLA0") << atZero->name;
+  EXPECT_EQ(symbols.find("FDC_DRIVE0"), 0x08);
+  EXPECT_EQ(symbols.describe(0x0473), "puts");
+  EXPECT_EQ(symbols.describe(0xF102), "ticks");
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // and the rest still read.
 #include "Debug_Symbols.h"
 
+#include "Machine.h"
+#include "Program_Loader.h"
+#include "System_Fdc.h"
+#include "System_Memory.h"
 #include "System_Settings.h"
+#include "Virtual_Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,86 @@ TEST_F(TDebugSymbolsFixture, TheUsersFilesAreKeptAndProblemsSaid) {
   symbols.clearFiles(*settings, path("monitor.rom"));
   EXPECT_TRUE(TDebugSymbols::userFiles(*settings).empty());
   EXPECT_FALSE(symbols.table().find("_main"));
+}
+
+TEST_F(TDebugSymbolsFixture, ANoiceFilesEquatesAreToldByTheMapBesideIt) {
+  const std::string noi = write("hello.noi",
+                                "DEF CNTLA0 0x0\nDEF start 0x0\nDEF FDC_DRIVE0 0x8\nDEF STAT0 0x4\nDEF loop 0x1C\n"
+                                "DEF print_a_long_name 0x30\nDEF counter 0xF102\n");
+  TSymbolTable table;
+  // Alone, a NoICE file makes every name a label.
+  EXPECT_TRUE(TDebugSymbols::readInto(table, {noi}).empty());
+  ASSERT_NE(table.labelAt(0), nullptr);
+  EXPECT_EQ(table.labelAt(0)->name, "CNTLA0");
+  EXPECT_EQ(table.describe(8), "FDC_DRIVE0");
+
+  // With the map of the same link: equates below 100H (names cut to nine
+  // characters) stay typeable but label nothing; a variable placed with "="
+  // still names its place; long labels keep their whole names.
+  write("hello.map",
+        "ASxxxx Linker V03.00\nArea\n----\n.  .ABS.\n 00000000  CNTLA0 | 00000004  STAT0\n"
+        " 00000008  FDC_DRIVE\nArea\n----\nCODE\n 00000000  start | 0000001C  loop\n"
+        " 00000030  print_a_l\nArea\n----\n.  .ABS.\n 0000F102  counter\n");
+  table.clear();
+  EXPECT_TRUE(TDebugSymbols::readInto(table, {noi}).empty());
+  ASSERT_NE(table.labelAt(0), nullptr);
+  EXPECT_EQ(table.labelAt(0)->name, "start");
+  EXPECT_EQ(table.describe(8), "start+8");
+  EXPECT_EQ(table.describe(0x31), "print_a_long_name+1");
+  EXPECT_EQ(table.find("FDC_DRIVE0"), 8);
+  EXPECT_EQ(table.find("STAT0"), 4);
+  EXPECT_EQ(table.describe(0xF103), "counter+1");
+}
+
+TEST_F(TDebugSymbolsFixture, TheRomsWhileItIsOnTheSystemDisksOnceItIsOffAndTheProgramsFirst) {
+  write("cpm.img", std::string(737280, '\xE5'));
+  write("cpm.noi", "DEF bdos_entry 0xD809\nDEF boot 0xEC75\nDEF puts 0xD136\n");
+  write("data.img", std::string(737280, '\xE5'));
+  write("hello.ihx", ":03010000C3000138\n:00000001FF\n");
+  write("hello.map",
+        "ASxxxx Linker V03.00\nArea\n----\n.  .ABS.\n 00000004  STAT0\nArea\n----\nCODE\n 00000100  "
+        "start\n 00000110  puts\n");
+  TVirtualClock clock;
+  TMachine machine(clock);
+  TDebugSymbols& own = machine.debugSymbols;
+  const auto reload = [&] { return own.reload(*settings, path("monitor.rom")); };
+  machine.memory().setRomImageFile(path("monitor.rom"));  // switches the boot ROM on
+
+  // The monitor runs: its names, not those of the system on the disk,
+  // whichever drive holds it.
+  machine.fdc().setImageFile(1, path("cpm.img"));
+  machine.fdc().setImageFile(0, path("cpm.img"));
+  EXPECT_TRUE(reload().empty());
+  EXPECT_EQ(own.table().find("puts"), 0x473);
+  EXPECT_FALSE(own.table().find("boot"));
+  // The ROM switched off, as the system does once booted: the system's.
+  machine.memory().enableBootRom(false);
+  EXPECT_TRUE(reload().empty());
+  EXPECT_EQ(own.table().find("boot"), 0xEC75);
+  EXPECT_EQ(own.table().find("puts"), 0xD136);
+  EXPECT_FALSE(own.table().find("cold"));
+  // Drive 1 is not where the system boots from.
+  machine.fdc().setImageFile(0, path("data.img"));
+  reload();
+  EXPECT_FALSE(own.table().find("boot"));
+  machine.fdc().setImageFile(0, path("cpm.img"));
+
+  // A program brings its own, says so, and comes first: its "puts" is the
+  // one, and the system's quietly gives way.
+  const TProgramLoad done = loadProgram(machine, path("hello.ihx"), {});
+  EXPECT_EQ(done.symbols, path("hello.map"));
+  EXPECT_NE(done.describe().find(", Symbole aus hello.map"), std::string::npos) << done.describe();
+  EXPECT_TRUE(reload().empty());
+  EXPECT_EQ(own.table().find("puts"), 0x110);
+  EXPECT_EQ(own.table().describe(0x104), "start+4");
+  EXPECT_EQ(own.table().find("boot"), 0xEC75);
+  EXPECT_EQ(own.files(), (std::vector<std::string>{path("hello.map"), path("cpm.noi")}));
+  // The next program replaces them.
+  write("other.bin", "\x76");
+  EXPECT_TRUE(loadProgram(machine, path("other.bin"), {}).symbols.empty());
+  reload();
+  EXPECT_FALSE(own.table().find("start"));
+  EXPECT_EQ(own.table().find("puts"), 0xD136);
 }
 
 }  // namespace

@@ -131,9 +131,36 @@ TEST_F(MachineFixture, MissingImagesAreClearedFromTheSettings) {
   EXPECT_TRUE(machine.configure(settings).empty());
   EXPECT_EQ(settings.readString("Memory", "RomImageFile", "x"), "");
   EXPECT_EQ(settings.readString("Fdd0", "ImageFile", "x"), "");
+  // Not an error, but said, naming the file that went missing.
+  EXPECT_EQ(machine.notices(), (std::vector<std::string>{
+                                   "ROM-Image nicht gefunden, Einstellung geleert: " + (dir / "deleted.rom").string(),
+                                   "Disketten-Image für Laufwerk 0 nicht gefunden, Einstellung geleert: " +
+                                       (dir / "deleted.img").string()}));
+  // The next start has nothing to say.
+  EXPECT_TRUE(machine.configure(settings).empty());
+  EXPECT_TRUE(machine.notices().empty());
   EXPECT_FALSE(machine.bootRomAtReset);
   machine.reset();
   EXPECT_FALSE(machine.memory().getBootRomEnabled());
+}
+
+TEST_F(MachineFixture, ADiskOfTheWrongSizeIsAttachedWithAWordAboutIt) {
+  TSystemSettings settings;
+  const std::string half = file("half.img", std::vector<uint8_t>(368640, 0xE5));
+  const std::string full = file("full.img", std::vector<uint8_t>(737280, 0xE5));
+  settings.writeString("Fdd0", "ImageFile", full);
+  settings.writeString("Fdd1", "ImageFile", half);
+  TVirtualClock clock;
+  TMachine machine(clock);
+  EXPECT_TRUE(machine.configure(settings).empty());
+  EXPECT_EQ(machine.notices(), std::vector<std::string>{"Laufwerk 1: " + half +
+                                                        " hat 368640 Bytes, die Geometrie (2 Seiten, 80 Spuren, 9 "
+                                                        "Sektoren à 512 Bytes) braucht 737280 Bytes"});
+  EXPECT_EQ(machine.fdc().drive(1).imageFile, half);
+  // Forty tracks is what the half-size image holds.
+  settings.writeInteger("Fdd1", "Tracks", 40);
+  machine.configure(settings);
+  EXPECT_TRUE(machine.notices().empty());
 }
 
 TEST_F(MachineFixture, AnUnreadableRomIsReportedAndTheRestIsStillConfigured) {

@@ -82,7 +82,12 @@ TEST_F(RunnerProgram, HexAwayFromZeroStartsAtPcAndStopsByName) {
   EXPECT_NE(trace.find("02202  10 FE        DJNZ loop "), std::string::npos) << trace;
   EXPECT_TRUE(r.err.empty()) << r.err;
 
-  // Without symbols the same program by number.
+  // The program's own symbol file (p.sym beside p.ihx) comes without
+  // --symbols; without one, the same program by number.
+  const TRun own = run("--load p.ihx --pc 2200 --watch 9000 --steps 1000");
+  EXPECT_EQ(own.exitCode, 0) << own.err;
+  EXPECT_EQ(own.out.substr(0, own.out.find('\n')), "Write 42 to 09000 (buf) by the instruction at 2206 (02206) loop+4");
+  fs::remove(dir / "p.sym");
   const TRun plain = run("--load p.ihx --pc 2200 --watch 9000 --steps 1000");
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_EQ(plain.out.substr(0, plain.out.find('\n')), "Write 42 to 09000 by the instruction at 2206 (02206)");

@@ -231,6 +231,32 @@ TEST_F(RunnerProcess, UsesTheSettingsButNeverWritesThem) {
   EXPECT_NE(r.out.find("1FFFF: 00"), std::string::npos) << r.out;
   EXPECT_EQ(slurp(dir / "Quorvex.xml"), xml);
   EXPECT_FALSE(fs::exists(dir / "Quorvex.xml.bak"));
+  // ... and says so on standard error, as the window does.
+  EXPECT_NE(r.err.find("tessaline-run: ROM-Image nicht gefunden, Einstellung geleert: gone.rom\n"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(RunnerProcess, ADiskOfTheWrongSizeInTheSettingsIsNamedAndUsed) {
+  {
+    std::ofstream f(dir / "Quorvex.xml");
+    f << "<?xml version=\"1.0\"?>\n<CONFIG><Fdd1><ImageFile Value=\"half.img\"/></Fdd1>"
+         "<Fdd0><ImageFile Value=\"gone.img\"/></Fdd0></CONFIG>\n";
+  }
+  writeFile("half.img", std::vector<uint8_t>(368640, 0xE5));
+  writeFile("p.bin", {0x76});
+  const TRun r = run("--load p.bin --until-halt --steps 10");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Disketten-Image für Laufwerk 0 nicht gefunden, Einstellung geleert: gone.img"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Laufwerk 1: half.img hat 368640 Bytes, die Geometrie (2 Seiten, 80 Spuren, 9 Sektoren à 512 "
+                       "Bytes) braucht 737280 Bytes"),
+            std::string::npos)
+      << r.err;
+  // The same for an image given on the command line.
+  const TRun given = run("--fdd0 half.img --load p.bin --until-halt --steps 10");
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_NE(given.err.find("tessaline-run: Laufwerk 0: half.img hat 368640 Bytes"), std::string::npos) << given.err;
 }
 
 TEST_F(RunnerProcess, SnapshotAtTheEndContinuesLikeOneLongRun) {

@@ -171,6 +171,23 @@ TEST_F(WorkingDirectoryTest, LaterStartsKeepTheUsersSettingsAndDisks) {
   EXPECT_EQ(readFile(userDir() / "system.img"), "SYSTEM");
 }
 
+TEST_F(WorkingDirectoryTest, ADisksSymbolsGoAlongWithAFreshCopyOnly) {
+  writeFile(firmware / "system.noi", "DEF boot 0xEC75\n");
+  choose();
+  EXPECT_EQ(readFile(userDir() / "system.noi"), "DEF boot 0xEC75\n");
+  EXPECT_FALSE(fs::exists(userDir() / "data.noi"));
+  EXPECT_FALSE(fs::exists(userDir() / "monitor.noi"));  // the ROM is used where it lies
+
+  // A disk the user kept keeps what it had: symbols of another build would
+  // name the wrong places.
+  fs::remove(userDir() / "Quorvex.xml");
+  fs::remove(userDir() / "system.noi");
+  writeFile(firmware / "data.noi", "DEF x 0x1\n");
+  EXPECT_TRUE(choose().created);
+  EXPECT_FALSE(fs::exists(userDir() / "system.noi"));
+  EXPECT_FALSE(fs::exists(userDir() / "data.noi"));
+}
+
 TEST_F(WorkingDirectoryTest, ReadOnlyInstalledImagesGiveWritableCopies) {
   fs::permissions(firmware / "system.img", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   choose();

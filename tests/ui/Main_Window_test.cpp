@@ -5,6 +5,7 @@
 
 #include "Cpu_Register.h"
 #include "Drive_Lamp.h"
+#include "Fdd_Settings.h"
 #include "Machine.h"
 #include "Memory_Editor.h"
 #include "Memory_Settings.h"
@@ -36,6 +37,7 @@
 #include <QRegularExpression>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -1005,4 +1007,105 @@ TEST(MainWindow, SpeedReadoutShowsOnlyWhileRunning) {
   f.clock.clock.advance(1000);
   EXPECT_TRUE(readout->text().isEmpty());
   f.command("actionStop")->trigger();
+}
+
+// --- notices: what the window says without stopping the user ------------------
+
+TEST(MainWindow, StartUpSaysWhichImagesWentMissingAndWhichDiskIsTheWrongSize) {
+  TWindowFixture f;
+  const std::string goneRom = (f.dir / "gone.rom").string();
+  const std::string goneDisk = (f.dir / "gone.img").string();
+  const fs::path small = f.dir / "small.img";
+  std::ofstream(small, std::ios::binary) << std::string(1000, '\xE5');
+  f.settings->writeString("Memory", "RomImageFile", goneRom);
+  f.settings->writeString("Fdd0", "ImageFile", small.string());
+  f.settings->writeString("Fdd1", "ImageFile", goneDisk);
+  testing::internal::CaptureStderr();
+  f.open();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(f.errors.isEmpty()) << "nothing that waits for a click: " << f.errors.join('\n').toStdString();
+  const std::string said = f.window->statusBar()->currentMessage().toStdString();
+  for (const std::string& n :
+       {"ROM-Image nicht gefunden, Einstellung geleert: " + goneRom,
+        "Laufwerk 0: " + small.string() +
+            " hat 1000 Bytes, die Geometrie (2 Seiten, 80 Spuren, 9 Sektoren à 512 Bytes) braucht 737280 Bytes",
+        "Disketten-Image für Laufwerk 1 nicht gefunden, Einstellung geleert: " + goneDisk}) {
+    EXPECT_NE(said.find(n), std::string::npos) << said;
+    EXPECT_NE(err.find("tessaline: " + n + "\n"), std::string::npos) << err;
+  }
+  EXPECT_EQ(f.machine().fdc().drive(0).imageFile, small.string()) << "attached all the same";
+  EXPECT_EQ(f.settings->readString("Memory", "RomImageFile", "x"), "");
+}
+
+TEST(MainWindow, FileCommandsSayWhatTheyDidOnTheStatusBar) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  const fs::path binary = f.dir / "program.bin";
+  std::ofstream(binary, std::ios::binary) << std::string(0x400, '\x76');
+  const fs::path state = f.dir / "here.tss";
+  w.setFileChooser([&](const QString& title, const QString&, const QString&) {
+    return QString::fromStdString((title.contains(QStringLiteral("Zustand")) ? state : binary).string());
+  });
+  w.setSaveFileChooser([&](const QString&, const QString&, const QString&) {
+    return QString::fromStdString((f.dir / "here").string());
+  });
+  const auto said = [&] { return w.statusBar()->currentMessage().toStdString(); };
+
+  f.command("actionLoadFileToRam")->trigger();
+  EXPECT_EQ(said(), "Geladen: program.bin nach 00000-003FF physisch (1024 Bytes), Boot-ROM aus");
+  f.machine().cpu().PC = 0x0173;
+  f.command("actionSaveState")->trigger();
+  EXPECT_EQ(said(), "Zustand gespeichert: " + state.string() + " (" + std::to_string(fs::file_size(state)) + " Bytes)");
+  f.machine().cpu().PC = 0;
+  f.command("actionLoadState")->trigger();
+  EXPECT_EQ(said(), "Zustand geladen: " + state.string() + ", PC = 0173");
+  ASSERT_TRUE(f.errors.isEmpty()) << f.errors.join('\n').toStdString();
+
+  // A new image made in the floppy dialog is still named after it closed.
+  const QString made = QString::fromStdString((f.dir / "new.img").string());
+  f.onDialog = [&](QDialog& d) {
+    auto& dialog = dynamic_cast<TFddSettings&>(d);
+    dialog.setNewImageChooser([&](int) { return TFddSettings::TNewImageChoice{made, false}; });
+    dialog.newImageButton(1)->click();
+  };
+  f.command("actionFloppyDrive")->trigger();
+  EXPECT_EQ(said(), "Neues Disketten-Image: " + made.toStdString() +
+                        " (737280 Bytes, 2 Seiten, 80 Spuren, 9 Sektoren à 512 Bytes)");
+  EXPECT_EQ(f.machine().fdc().drive(1).imageFile, made.toStdString());
+}
+
+TEST(MainWindow, KeysOfCommandsThatAreOffWhileRunningSayWhy) {
+  TWindowFixture f;
+  TMainWindow& w = f.open();
+  int dialogs = 0;
+  f.onDialog = [&](QDialog&) { ++dialogs; };
+  const struct {
+    QKeySequence key;
+    const char* caption;
+  } keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), "Speicher Einstellungen"},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), "Disketten Laufwerke"},
+      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), "Lade Binärdatei ins RAM"},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), "Programm laden…"},
+  };
+  w.setFileChooser([](const QString&, const QString&, const QString&) { return QString(); });
+  f.command("actionRun")->trigger();
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.caption);
+    w.statusBar()->clearMessage();
+    QTest::keySequence(w.terminalPanel(), k.key);
+    EXPECT_EQ(w.statusBar()->currentMessage(),
+              utf8("Nicht während des Laufs: ") + utf8(k.caption) + utf8(" – erst Stop (F5)"));
+  }
+  EXPECT_EQ(dialogs, 0);
+  // Stopped, the key does its work and nothing is said.
+  f.command("actionStop")->trigger();
+  w.statusBar()->clearMessage();
+  QTest::keySequence(w.terminalPanel(), keys[0].key);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
+  // Keys of commands that stay on say nothing while running.
+  f.command("actionRun")->trigger();
+  QTest::keySequence(w.terminalPanel(), QKeySequence(Qt::Key_A));
+  EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
 }

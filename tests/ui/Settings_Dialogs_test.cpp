@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -288,6 +289,41 @@ TEST(FddSettings, ImagePathIsStoredAndHandedToTheDrive) {
   EXPECT_EQ(stored(*f.settings, "Fdd1", "ImageFile"), missing.string()) << "stored, cleared at the next start";
   EXPECT_EQ(f.machine.fdc().drive(1).imageFile, "");
 }
+TEST(FddSettings, AnImageOfTheWrongSizeIsNamedWithBothSizesAndStillAttached) {
+  TViewFixture f("64KB", "tess_fdd_settings_test.xml");
+  const TTempDir dir("tess-fdd-size-warning");
+  const std::string small = dir.write("small.img", std::string(368640, '\xE5'));
+  const std::string full = dir.write("full.img", std::string(737280, '\xE5'));
+  TFddSettings dialog(f.machine, *f.settings);
+  dialog.show();
+  EXPECT_FALSE(dialog.sizeWarning(0)->isVisible()) << "no image, nothing to say";
+  const int height = dialog.height();
+
+  dialog.imageFileEdit(0)->setFileName(QString::fromStdString(small));
+  ASSERT_TRUE(dialog.sizeWarning(0)->isVisible());
+  EXPECT_EQ(dialog.sizeWarning(0)->text().toStdString(),
+            "Laufwerk 0: " + small +
+                " hat 368640 Bytes, die Geometrie (2 Seiten, 80 Spuren, 9 Sektoren à 512 Bytes) braucht 737280 Bytes");
+  EXPECT_GT(dialog.height(), height) << "the dialog grows by the line";
+  EXPECT_FALSE(dialog.sizeWarning(1)->isVisible());
+
+  // A geometry that fits the file (40 tracks) ends the warning; the right
+  // file under the old geometry too.
+  dialog.geometryBox(0, 1)->setCurrentText("40");
+  Q_EMIT dialog.geometryBox(0, 1)->activated(0);
+  EXPECT_FALSE(dialog.sizeWarning(0)->isVisible());
+  dialog.geometryBox(0, 1)->setCurrentText("80");
+  Q_EMIT dialog.geometryBox(0, 1)->activated(1);
+  EXPECT_TRUE(dialog.sizeWarning(0)->isVisible());
+  dialog.imageFileEdit(1)->setFileName(QString::fromStdString(full));
+  EXPECT_FALSE(dialog.sizeWarning(1)->isVisible());
+
+  dialog.close();
+  EXPECT_EQ(f.machine.fdc().drive(0).imageFile, small) << "attached all the same";
+  ASSERT_EQ(dialog.notices().size(), 1);
+  EXPECT_EQ(dialog.notices()[0], dialog.sizeWarning(0)->text());
+}
+
 TEST(FddSettings, NewImageHasTheShownGeometryAndGoesIntoTheField) {
   TViewFixture f("64KB", "tess_fdd_settings_test.xml");
   const TTempDir dir("tess-fdd-new-images");
@@ -319,6 +355,11 @@ TEST(FddSettings, NewImageHasTheShownGeometryAndGoesIntoTheField) {
     EXPECT_EQ(std::filesystem::file_size(path.toStdString()), r.bytes);
     EXPECT_EQ(dialog.imageFileEdit(r.drive)->fileName(), path);
     EXPECT_EQ(dialog.imageFileEdit(1 - r.drive)->fileName(), "");
+    ASSERT_EQ(dialog.notices().size(), 1);
+    EXPECT_TRUE(dialog.notices()[0].startsWith(QStringLiteral("Neues Disketten-Image: ") + path + " (" +
+                                               QString::number(r.bytes) + " Bytes, "))
+        << dialog.notices()[0].toStdString();
+    EXPECT_FALSE(dialog.sizeWarning(r.drive)->isVisible()) << "a new image has the shown geometry";
     EXPECT_EQ(f.machine.fdc().drive(r.drive).imageFile, "") << "nothing before the dialog closes";
     dialog.close();
     EXPECT_EQ(f.machine.fdc().drive(r.drive).imageFile, path.toStdString());

@@ -9,7 +9,6 @@
         .module crt0
         .hd64
         .globl _main
-        .globl l__DATA, s__DATA, l__INITIALIZER, s__INITIALIZER, s__INITIALIZED
 
         ; The order of the areas in memory: code and the initial values in
         ; the file, then the variables right after them.
@@ -28,28 +27,8 @@
 start:  ld hl,(6)
         ld l,#0
         ld sp,hl
-        ld bc,#l__DATA
-        ld a,b
-        or c
-        jr z,1$
-        ld hl,#s__DATA
-        ld (hl),#0
-        dec bc
-        ld a,b
-        or c
-        jr z,1$
-        ld d,h
-        ld e,l
-        inc de
-        ldir
-1$:     ld bc,#l__INITIALIZER
-        ld a,b
-        or c
-        jr z,2$
-        ld de,#s__INITIALIZED
-        ld hl,#s__INITIALIZER
-        ldir
-2$:     call _main
+        .include "c-start.inc"
+        call _main
         jp 0
 
         .area _HEAP
