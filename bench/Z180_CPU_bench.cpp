@@ -9,7 +9,8 @@
 namespace {
 
 // The argument sets the debugger up: 0 nothing (the plain step loop), 1 one
-// breakpoint, 2 one memory write watch (both never hit; the checking loop).
+// breakpoint, 2 one memory write watch, 3 one memory read watch (all never
+// hit; the checking loop).
 void runProgram(benchmark::State& state, std::initializer_list<uint8_t> program) {
   TTestMachine m;
   m.cpu.reset();
@@ -17,6 +18,7 @@ void runProgram(benchmark::State& state, std::initializer_list<uint8_t> program)
   m.cpu.SP = 0xF000;
   if (state.range(0) == 1) m.cpu.debug.setBreakpoint(0xE000, true);
   if (state.range(0) == 2) m.cpu.debug.addMemoryWatch({0xE000, 0xE0FF});
+  if (state.range(0) == 3) m.cpu.debug.addMemoryReadWatch({0xE000, 0xE0FF});
   constexpr uint32_t kSlice = 35000;
   const uint64_t clocksBefore = m.cpu.elapsedClocks;
   uint64_t steps = 0;
@@ -44,7 +46,7 @@ void BM_AluBranchLoop(benchmark::State& state) {
                         0xC3, 0x00, 0x00,  // 0012 JP 0
                     });
 }
-BENCHMARK(BM_AluBranchLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_AluBranchLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // A memory-heavy loop: loads and stores through HL/DE, PUSH and POP.
 void BM_MemoryLoop(benchmark::State& state) {
@@ -67,7 +69,7 @@ void BM_MemoryLoop(benchmark::State& state) {
                         0xC3, 0x00, 0x00,  // 0019 JP 0
                     });
 }
-BENCHMARK(BM_MemoryLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_MemoryLoop)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // Indexed loads, stores and arithmetic with a block move and a block
 // compare every round.
@@ -94,10 +96,10 @@ void BM_IndexedAndBlockMix(benchmark::State& state) {
                         0xC3, 0x00, 0x00,        // 0032 JP 0
                     });
 }
-BENCHMARK(BM_IndexedAndBlockMix)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_IndexedAndBlockMix)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // HALT with interrupts off: every step is one idle clock.
 void BM_HaltIdle(benchmark::State& state) { runProgram(state, {0xF3, 0x76}); }
-BENCHMARK(BM_HaltIdle)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_HaltIdle)->ArgName("debug")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace

@@ -100,8 +100,8 @@ void TZ180Cpu::acceptInterrupt() {
   unsettled = true;
   push<Checked>(PC);
   const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
-  const uint8_t lo = readMem(address);
-  PC = uint16_t(lo | (readMem(uint16_t(address + 1)) << 8));
+  const uint8_t lo = readMem<Checked>(address);
+  PC = uint16_t(lo | (readMem<Checked>(uint16_t(address + 1)) << 8));
   // Acceptance charges no clock cycles; its wait cycles are discarded when
   // the next instruction starts.
 }

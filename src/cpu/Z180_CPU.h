@@ -238,17 +238,21 @@ class TZ180Cpu {
   bool unsettled = false;
 
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
+  // A data read (Checked: with the read watch hook); fetches use fetchByte.
+  template <bool Checked>
   uint8_t readMem(uint16_t address);
   template <bool Checked>
   void writeMem(uint16_t address, uint8_t value);
   uint8_t fetchByte();
   uint8_t fetchOpcode();
   uint16_t fetchWord();
+  template <bool Checked>
   uint16_t readWord(uint16_t address);
   template <bool Checked>
   void writeWord(uint16_t address, uint16_t value);
   template <bool Checked>
   void push(uint16_t value);
+  template <bool Checked>
   uint16_t pop();
   void setCycles(uint32_t machine, uint32_t clock) {
     machineCycles = machine;
@@ -291,7 +295,7 @@ class TZ180Cpu {
 
   // ---- Executors ----
   // Checked: compiled for the checking step loop, with the watch hooks on
-  // every memory write and port access.
+  // every memory read and write and port access.
   template <bool Checked>
   void executeInstruction();  // Z180_CPU_Main.cpp: the map made current, then dispatchMain
   template <bool Checked>

@@ -17,7 +17,7 @@ Z180_INLINE void TZ180Cpu::opCB() {
     undefinedOpcodeTrap<Checked>(false);
   } else if constexpr (x == 1) {  // BIT y,r
     if constexpr (z == 6) {
-      bitTest(y, readMem(HL.w));
+      bitTest(y, readMem<Checked>(HL.w));
       setCycles(3, 9);
     } else {
       bitTest(y, reg8(z));
@@ -26,7 +26,7 @@ Z180_INLINE void TZ180Cpu::opCB() {
   } else {
     auto apply = [this](uint8_t& v) { cbModify<x, y>(v); };
     if constexpr (z == 6) {
-      uint8_t v = readMem(HL.w);
+      uint8_t v = readMem<Checked>(HL.w);
       apply(v);
       writeMem<Checked>(HL.w, v);
       setCycles(5, 13);

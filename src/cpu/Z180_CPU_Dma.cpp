@@ -74,7 +74,9 @@ void TZ180Cpu::dmaService0() {
     // Memory to I/O port (DAR0 bits 15-0), likewise on request only.
     for (uint32_t i = 0; i < transfers && inOut.dreq0(); ++i) {
       if (BCR0 == 1) inOut.tend0();
-      portOut<Checked>(uint8_t(DAR0 >> 8), uint8_t(DAR0), memory.readByte(SAR0));
+      const uint8_t value = memory.readByte(SAR0);
+      if constexpr (Checked) debug.onMemoryRead(SAR0, value);
+      portOut<Checked>(uint8_t(DAR0 >> 8), uint8_t(DAR0), value);
       SAR0 = stepAddress(SAR0, sm);
       clockCycles += memoryWaitCycles + ioWaitCycles;
       --BCR0;
@@ -85,6 +87,7 @@ void TZ180Cpu::dmaService0() {
     for (uint32_t i = 0; i < transfers; ++i) {
       if (BCR0 == 1) inOut.tend0();
       const uint8_t value = memory.readByte(SAR0);
+      if constexpr (Checked) debug.onMemoryRead(SAR0, value);
       memory.writeByte(DAR0, value);
       if constexpr (Checked) debug.onMemoryWrite(DAR0, value);
       DAR0 = stepAddress(DAR0, dm);
@@ -112,7 +115,9 @@ void TZ180Cpu::dmaService1() {
   const unsigned dim = DCNTL & 3;
   const uint8_t high = uint8_t(IAR1 >> 8), low = uint8_t(IAR1);
   if (dim <= 1) {
-    portOut<Checked>(high, low, memory.readByte(MAR1));
+    const uint8_t value = memory.readByte(MAR1);
+    if constexpr (Checked) debug.onMemoryRead(MAR1, value);
+    portOut<Checked>(high, low, value);
   } else {
     const uint8_t value = portIn<Checked>(high, low);
     memory.writeByte(MAR1, value);

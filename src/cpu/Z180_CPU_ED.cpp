@@ -42,7 +42,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       portOut<Checked>(0x00, m, reg8(y));
       setCycles(5, 13);
     } else if constexpr (y == 6) {  // TST (HL)
-      tst8(readMem(HL.w));
+      tst8(readMem<Checked>(HL.w));
       setCycles(4, 10);
     } else {  // TST r
       tst8(reg8(y));
@@ -67,7 +67,7 @@ Z180_INLINE void TZ180Cpu::opED() {
         writeWord<Checked>(nn, regPair(p));
         setCycles(7, 19);
       } else {  // LD ss,(nn)
-        regPair(p) = readWord(nn);
+        regPair(p) = readWord<Checked>(nn);
         setCycles(6, 18);
       }
     } else if constexpr (Op == 0x44) {  // NEG
@@ -93,7 +93,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = uint8_t((AF.b.l & kUnused) | kSZP[t] | FH);
       setCycles(4, 12);
     } else if constexpr (Op == 0x45 || Op == 0x4D) {  // RETN / RETI
-      PC = pop();
+      PC = pop<Checked>();
       if constexpr (Op == 0x45) IFF1 = IFF2;
       unsettled = true;
       setCycles(4, 12);
@@ -115,7 +115,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = uint8_t((AF.b.l & (kUnused | FC)) | (kSZP[AF.b.h] & (FS | FZ)) | (IFF2 ? FP : 0));
       setCycles(2, 6);
     } else if constexpr (Op == 0x67 || Op == 0x6F) {  // RRD / RLD
-      const uint8_t m = readMem(HL.w);
+      const uint8_t m = readMem<Checked>(HL.w);
       const uint8_t a = AF.b.h;
       uint8_t nm;
       if constexpr (Op == 0x67) {
@@ -133,7 +133,7 @@ Z180_INLINE void TZ180Cpu::opED() {
     }
   } else if constexpr (z == 3 && y < 4) {  // OTIM, OTDM, OTIMR, OTDMR
     constexpr bool down = q == 1, repeat = p == 1;
-    const uint8_t v = readMem(HL.w);
+    const uint8_t v = readMem<Checked>(HL.w);
     portOut<Checked>(0x00, BC.b.l, v);
     HL.w = uint16_t(down ? HL.w - 1 : HL.w + 1);
     BC.b.l = uint8_t(down ? BC.b.l - 1 : BC.b.l + 1);
@@ -154,7 +154,7 @@ Z180_INLINE void TZ180Cpu::opED() {
     constexpr uint16_t step = down ? 0xFFFF : 0x0001;
     bool again;
     if constexpr (z == 0) {  // LDI LDD LDIR LDDR
-      writeMem<Checked>(DE.w, readMem(HL.w));
+      writeMem<Checked>(DE.w, readMem<Checked>(HL.w));
       DE.w = uint16_t(DE.w + step);
       HL.w = uint16_t(HL.w + step);
       --BC.w;
@@ -162,7 +162,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = uint8_t((AF.b.l & (FS | FZ | FC | kUnused)) | (pv ? FP : 0));
       again = repeat && BC.w != 0;
     } else if constexpr (z == 1) {  // CPI CPD CPIR CPDR
-      const uint8_t v = readMem(HL.w);
+      const uint8_t v = readMem<Checked>(HL.w);
       HL.w = uint16_t(HL.w + step);
       --BC.w;
       const uint8_t a = AF.b.h;
@@ -182,7 +182,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       again = repeat && b != 0;
     } else {  // OUTI OUTD OTIR OTDR
       const uint8_t b = --BC.b.h;
-      const uint8_t v = readMem(HL.w);
+      const uint8_t v = readMem<Checked>(HL.w);
       portOut<Checked>(b, BC.b.l, v);
       HL.w = uint16_t(HL.w + step);
       const bool zero = repeat || b == 0;

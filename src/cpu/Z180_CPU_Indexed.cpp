@@ -43,14 +43,14 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
     ++xy;
     setCycles(2, 4);
   } else if constexpr (Op == 0x2A) {  // LD XY,(nn)
-    xy = readWord(fetchWord());
+    xy = readWord<Checked>(fetchWord());
     setCycles(6, 18);
   } else if constexpr (Op == 0x2B) {  // DEC XY
     --xy;
     setCycles(2, 4);
   } else if constexpr (Op == 0x34 || Op == 0x35) {  // INC (XY+d) / DEC (XY+d)
     const uint16_t address = indexedAddress(xy);
-    uint8_t v = readMem(address);
+    uint8_t v = readMem<Checked>(address);
     if constexpr (Op == 0x34)
       inc8(v);
     else
@@ -62,21 +62,21 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
     writeMem<Checked>(address, fetchByte());
     setCycles(5, 15);
   } else if constexpr (x == 1 && z == 6 && y != 6) {  // LD r,(XY+d)
-    reg8(y) = readMem(indexedAddress(xy));
+    reg8(y) = readMem<Checked>(indexedAddress(xy));
     setCycles(6, 14);
   } else if constexpr (x == 1 && y == 6 && z != 6) {  // LD (XY+d),r
     writeMem<Checked>(indexedAddress(xy), reg8(z));
     setCycles(7, 15);
   } else if constexpr (x == 2 && z == 6) {  // alu A,(XY+d)
-    alu8(y, readMem(indexedAddress(xy)));
+    alu8(y, readMem<Checked>(indexedAddress(xy)));
     setCycles(6, 14);
   } else if constexpr (Op == 0xE1) {  // POP XY
-    xy = pop();
+    xy = pop<Checked>();
     setCycles(4, 12);
   } else if constexpr (Op == 0xE3) {  // EX (SP),XY
     const uint16_t sp1 = uint16_t(SP + 1);
-    const uint8_t lo = readMem(SP);
-    const uint8_t hi = readMem(sp1);
+    const uint8_t lo = readMem<Checked>(SP);
+    const uint8_t hi = readMem<Checked>(sp1);
     writeMem<Checked>(SP, uint8_t(xy));
     writeMem<Checked>(sp1, uint8_t(xy >> 8));
     xy = uint16_t(lo | (hi << 8));
@@ -100,7 +100,7 @@ Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7;
   static_assert((Op & 7) == 6 && Op != 0x36, "not a DDCB/FDCB instruction");
 
-  uint8_t v = readMem(address);
+  uint8_t v = readMem<Checked>(address);
   if constexpr (x == 1) {  // BIT y,(XY+d): read only
     bitTest(y, v);
     setCycles(5, 15);

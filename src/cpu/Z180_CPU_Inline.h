@@ -49,19 +49,25 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 
 // ---- Bus ----
 
+template <bool Checked>
 Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
   waitCycles += memoryWaitCycles;
-  return uint8_t(readMap[address >> 12][address & 0x0FFF]);
+  const uint8_t value = uint8_t(readMap[address >> 12][address & 0x0FFF]);
+  if constexpr (Checked)
+    if (debug.watchesReads()) debug.noteMemoryRead(translateAddress(address), value, address);
+  return value;
 }
 
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeMem(uint16_t address, uint8_t value) {
   waitCycles += memoryWaitCycles;
   writeMap[address >> 12][address & 0x0FFF] = char8_t(value);
-  if constexpr (Checked) debug.onMemoryWrite(translateAddress(address), value);
+  if constexpr (Checked)
+    if (debug.watchesWrites()) debug.noteMemoryWrite(translateAddress(address), value, address);
 }
 
-Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem(PC++); }
+// Instruction bytes: never a watched read.
+Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem<false>(PC++); }
 
 Z180_INLINE uint8_t TZ180Cpu::fetchOpcode() {
   R = uint8_t((R + 1) & 0x7F);
@@ -73,9 +79,10 @@ Z180_INLINE uint16_t TZ180Cpu::fetchWord() {
   return uint16_t(lo | (fetchByte() << 8));
 }
 
+template <bool Checked>
 Z180_INLINE uint16_t TZ180Cpu::readWord(uint16_t address) {
-  const uint8_t lo = readMem(address);
-  return uint16_t(lo | (readMem(uint16_t(address + 1)) << 8));
+  const uint8_t lo = readMem<Checked>(address);
+  return uint16_t(lo | (readMem<Checked>(uint16_t(address + 1)) << 8));
 }
 
 template <bool Checked>
@@ -90,9 +97,10 @@ Z180_INLINE void TZ180Cpu::push(uint16_t value) {
   writeMem<Checked>(--SP, uint8_t(value));
 }
 
+template <bool Checked>
 Z180_INLINE uint16_t TZ180Cpu::pop() {
-  const uint8_t lo = readMem(SP++);
-  return uint16_t(lo | (readMem(SP++) << 8));
+  const uint8_t lo = readMem<Checked>(SP++);
+  return uint16_t(lo | (readMem<Checked>(SP++) << 8));
 }
 
 // ---- ALU ----

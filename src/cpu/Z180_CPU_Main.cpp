@@ -24,7 +24,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
       unsettled = true;
       setCycles(1, 3);
     } else if constexpr (z == 6) {  // LD r,(HL)
-      reg8(y) = readMem(HL.w);
+      reg8(y) = readMem<Checked>(HL.w);
       setCycles(2, 6);
     } else if constexpr (y == 6) {  // LD (HL),r
       writeMem<Checked>(HL.w, reg8(z));
@@ -35,7 +35,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
     }
   } else if constexpr (x == 2) {  // alu A,r
     if constexpr (z == 6) {
-      alu8(y, readMem(HL.w));
+      alu8(y, readMem<Checked>(HL.w));
       setCycles(2, 6);
     } else {
       alu8(y, reg8(z));
@@ -91,16 +91,16 @@ Z180_INLINE void TZ180Cpu::opMain() {
         writeMem<Checked>(fetchWord(), AF.b.h);
         setCycles(5, 13);
       } else if constexpr (Op == 0x0A) {  // LD A,(BC)
-        AF.b.h = readMem(BC.w);
+        AF.b.h = readMem<Checked>(BC.w);
         setCycles(2, 6);
       } else if constexpr (Op == 0x1A) {  // LD A,(DE)
-        AF.b.h = readMem(DE.w);
+        AF.b.h = readMem<Checked>(DE.w);
         setCycles(2, 6);
       } else if constexpr (Op == 0x2A) {  // LD HL,(nn)
-        HL.w = readWord(fetchWord());
+        HL.w = readWord<Checked>(fetchWord());
         setCycles(5, 15);
       } else {  // LD A,(nn)
-        AF.b.h = readMem(fetchWord());
+        AF.b.h = readMem<Checked>(fetchWord());
         setCycles(4, 12);
       }
     } else if constexpr (z == 3) {  // INC rp / DEC rp
@@ -111,7 +111,7 @@ Z180_INLINE void TZ180Cpu::opMain() {
       setCycles(2, 4);
     } else if constexpr (z == 4 || z == 5) {  // INC r / DEC r
       if constexpr (y == 6) {
-        uint8_t v = readMem(HL.w);
+        uint8_t v = readMem<Checked>(HL.w);
         if constexpr (z == 4)
           inc8(v);
         else
@@ -184,17 +184,17 @@ Z180_INLINE void TZ180Cpu::opMain() {
   } else {                   // x == 3
     if constexpr (z == 0) {  // RET cc
       if (condition(y)) {
-        PC = pop();
+        PC = pop<Checked>();
         setCycles(4, 10);
       } else {
         setCycles(3, 5);
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // POP rp2
-        stackPair(p) = pop();
+        stackPair(p) = pop<Checked>();
         setCycles(3, 9);
       } else if constexpr (p == 0) {  // RET
-        PC = pop();
+        PC = pop<Checked>();
         setCycles(3, 9);
       } else if constexpr (p == 1) {  // EXX
         std::swap(BC, BC_);
@@ -232,8 +232,8 @@ Z180_INLINE void TZ180Cpu::opMain() {
         AF.b.h = portIn<Checked>(AF.b.h, n);
         setCycles(3, 9);
       } else if constexpr (y == 4) {  // EX (SP),HL
-        const uint8_t lo = readMem(SP);
-        const uint8_t hi = readMem(uint16_t(SP + 1));
+        const uint8_t lo = readMem<Checked>(SP);
+        const uint8_t hi = readMem<Checked>(uint16_t(SP + 1));
         writeMem<Checked>(uint16_t(SP + 1), HL.b.h);
         writeMem<Checked>(SP, HL.b.l);
         HL.w = uint16_t(lo | (hi << 8));
@@ -344,6 +344,8 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
           debug.setStepsNotRun(count + 1);  // this one included
           break;
         }
+        // The registers the previous instruction left, then this one.
+        if (debug.historyEnabled()) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
         debug.enter(PC, physicalPc);
         if (debug.watchesReturns())
           if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
@@ -413,6 +415,8 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
   syncPeripherals();
+  if constexpr (Checked)
+    if (debug.historyEnabled()) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
 }
 
 __attribute__((noinline, flatten)) void TZ180Cpu::runPlain(uint32_t count) { run<false>(count); }

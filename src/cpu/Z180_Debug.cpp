@@ -1,10 +1,11 @@
 #include "Z180_Debug.h"
 
+#include "Hex_Text.h"
+#include "Symbol_Table.h"
 #include "Z180_CPU.h"
 #include "Z180_Disassembler.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -20,25 +21,25 @@ void removeAll(std::vector<T>& list, const T& item) {
 
 }  // namespace
 
-std::string TStopReason::describe() const {
-  char text[128];
-  const char* by = byDma ? "DMA during" : "the instruction at";
+std::string TStopReason::describe(const TSymbolTable* symbols) const {
+  const std::string name = symbols ? symbols->describe(pc) : std::string();
+  const std::string where = hex4(pc) + " (" + hex5(physicalPc) + ")" + (name.empty() ? "" : " " + name);
+  const std::string by = (byDma ? "DMA during " : "the instruction at ") + where;
+  std::string watched = hex5(address);
+  if (symbols && logicalAddress)
+    if (const std::string data = symbols->describe(*logicalAddress); !data.empty()) watched += " (" + data + ")";
   switch (kind) {
-    case TKind::Breakpoint: std::snprintf(text, sizeof text, "Breakpoint at %04X (%05X)", pc, physicalPc); break;
-    case TKind::MemoryWrite:
-      std::snprintf(text, sizeof text, "Write %02X to %05X by %s %04X (%05X)", value, address, by, pc, physicalPc);
-      break;
-    case TKind::PortRead:
-      std::snprintf(text, sizeof text, "Read %02X from port %04X by %s %04X (%05X)", value, address, by, pc,
-                    physicalPc);
-      break;
-    case TKind::PortWrite:
-      std::snprintf(text, sizeof text, "Write %02X to port %04X by %s %04X (%05X)", value, address, by, pc, physicalPc);
-      break;
-    case TKind::Arrived: std::snprintf(text, sizeof text, "Arrived at %04X (%05X)", pc, physicalPc); break;
+    case TKind::Breakpoint: return "Breakpoint at " + where;
+    case TKind::MemoryWrite: return "Write " + hex2(value) + " to " + watched + " by " + by;
+    case TKind::MemoryRead: return "Read " + hex2(value) + " from " + watched + " by " + by;
+    case TKind::PortRead: return "Read " + hex2(value) + " from port " + hex4(uint16_t(address)) + " by " + by;
+    case TKind::PortWrite: return "Write " + hex2(value) + " to port " + hex4(uint16_t(address)) + " by " + by;
+    case TKind::Arrived: return "Arrived at " + where;
   }
-  return text;
+  return where;
 }
+
+TZ180Debug::TZ180Debug() { setHistoryLength(kHistorySize); }
 
 void TZ180Debug::setBreakpoint(uint16_t pc, bool on) {
   if (breakpointMap_[pc] == on) return;
@@ -82,17 +83,42 @@ void TZ180Debug::addMemoryWatch(const TMemoryWatch& watch) { addOnce(memoryWatch
 void TZ180Debug::removeMemoryWatch(const TMemoryWatch& watch) { removeAll(memoryWatches_, watch); }
 void TZ180Debug::addPortWatch(const TPortWatch& watch) { addOnce(portWatches_, watch); }
 void TZ180Debug::removePortWatch(const TPortWatch& watch) { removeAll(portWatches_, watch); }
+void TZ180Debug::addMemoryReadWatch(const TMemoryWatch& watch) { addOnce(memoryReadWatches_, watch); }
+void TZ180Debug::removeMemoryReadWatch(const TMemoryWatch& watch) { removeAll(memoryReadWatches_, watch); }
 
 void TZ180Debug::setHistoryEnabled(bool on) {
   historyEnabled_ = on;
-  if (!on) historyCount_ = 0;
+  if (!on) clearHistory();
+}
+
+size_t TZ180Debug::setHistoryLength(size_t length) {
+  length = std::clamp(length, kMinHistoryLength, kMaxHistoryLength);
+  if (length != history_.size()) {
+    history_.assign(length, THistoryEntry{});
+    history_.shrink_to_fit();
+  }
+  clearHistory();
+  return length;
+}
+
+void TZ180Debug::clearHistory() {
+  historyCount_ = 0;
+  historyNext_ = 0;
+  historyLast_ = 0;
+  historyOpen_ = false;
 }
 
 std::vector<THistoryEntry> TZ180Debug::history() const {
-  const size_t n = size_t(std::min<uint64_t>(historyCount_, kHistorySize));
+  const size_t length = history_.size();
+  const size_t n = size_t(std::min<uint64_t>(historyCount_, length));
   std::vector<THistoryEntry> out;
   out.reserve(n);
-  for (uint64_t i = historyCount_ - n; i < historyCount_; ++i) out.push_back(history_[i % kHistorySize]);
+  // The oldest kept entry is n places before the next free one.
+  size_t at = (historyNext_ + length - n) % length;
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back(history_[at]);
+    if (++at == length) at = 0;
+  }
   return out;
 }
 
@@ -102,9 +128,9 @@ std::optional<TStopReason> TZ180Debug::takeStop() {
   return r;
 }
 
-void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value) {
+void TZ180Debug::stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value, std::optional<uint16_t> logical) {
   if (stop_) return;  // the first reason of a step wins
-  stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_, 0};
+  stop_ = TStopReason{kind, currentPc_, currentPhysicalPc_, address, value, inDma_, 0, logical};
   target_.reset();  // any stop ends step over, step out and run to cursor
 }
 
@@ -128,9 +154,16 @@ bool TZ180Debug::checkBefore(uint16_t pc, uint16_t sp) {
   return false;
 }
 
-void TZ180Debug::noteMemoryWrite(uint32_t physical, uint8_t value) {
+void TZ180Debug::noteMemoryWrite(uint32_t physical, uint8_t value, std::optional<uint16_t> logical) {
   for (const TMemoryWatch& w : memoryWatches_)
-    if (physical >= w.first && physical <= w.last) return stopWith(TStopReason::TKind::MemoryWrite, physical, value);
+    if (physical >= w.first && physical <= w.last)
+      return stopWith(TStopReason::TKind::MemoryWrite, physical, value, logical);
+}
+
+void TZ180Debug::noteMemoryRead(uint32_t physical, uint8_t value, std::optional<uint16_t> logical) {
+  for (const TMemoryWatch& w : memoryReadWatches_)
+    if (physical >= w.first && physical <= w.last)
+      return stopWith(TStopReason::TKind::MemoryRead, physical, value, logical);
 }
 
 void TZ180Debug::notePort(uint16_t port, uint8_t value, bool write) {

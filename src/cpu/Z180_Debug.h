@@ -9,6 +9,12 @@
 //   Memory watches    physical address ranges; any write by an instruction, an
 //                     interrupt's push or the DMA controller stops step at the
 //                     end of that step, right after the writing instruction.
+//   Read watches      physical address ranges likewise, for the bytes an
+//                     instruction reads as data (operands in memory, the
+//                     stack, a block instruction's source, the interrupt
+//                     vector table) or the DMA controller reads; fetching an
+//                     instruction's own bytes is not a read (a breakpoint
+//                     catches that).
 //   Port watches      16-bit port ranges, on reads, writes or both, internal
 //                     registers and board ports alike (both go through the
 //                     processor's I/O path); they stop like memory watches.
@@ -16,8 +22,11 @@
 //                     cursor (see the plan* functions): stop before the
 //                     instruction at an address once SP has come back up to
 //                     a given value, or after a return that lifts SP above it.
-//   History           while enabled, the last 64 instructions executed (PC,
-//                     logical and physical), oldest first.
+//   History           while enabled, the last instructions executed (PC,
+//                     logical and physical, and the registers as each left
+//                     them), oldest first: 64 unless set otherwise, up to
+//                     100 000. The storage is allocated when the length is
+//                     set, never while the processor runs.
 //
 // The processor selects its step loop once per call of step: while nothing
 // here is set (active() false) it runs the loop without any of these checks,
@@ -31,7 +40,6 @@
 
 #include "Break_Condition.h"
 
-#include <array>
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -39,6 +47,7 @@
 #include <string>
 #include <vector>
 
+class TSymbolTable;
 class TZ180Cpu;
 
 // Why step returned early.
@@ -49,6 +58,7 @@ struct TStopReason {
     PortRead,     // after the instruction at pc read port address
     PortWrite,    // after the instruction at pc wrote port address
     Arrived,      // the run target was reached (step over, step out, run to cursor)
+    MemoryRead,   // after the instruction at pc read address (physical)
   };
   TKind kind = TKind::Breakpoint;
   uint16_t pc = 0;           // logical address of the instruction
@@ -57,10 +67,16 @@ struct TStopReason {
   uint8_t value = 0;         // byte written or read
   bool byDma = false;        // the access was a DMA transfer, not the instruction
   uint32_t stepsNotRun = 0;  // of the steps step was asked for, those it did not run
+  // A memory watch hit by an instruction: the logical address it used
+  // (DMA knows physical addresses only).
+  std::optional<uint16_t> logicalAddress = std::nullopt;
 
   // One line for people: "Breakpoint at 0123 (00123)", "Write 5A to 08000 by
-  // the instruction at 0120 (00120)" ...
-  std::string describe() const;
+  // the instruction at 0120 (00120)", "Read 01 from 0F102 by ..." ...; with
+  // symbols the instruction's address is named at the end ("... (00476)
+  // puts+3") and a watched byte's logical address after it ("Read 01 from
+  // 0F102 (ticks) by ...").
+  std::string describe(const TSymbolTable* symbols = nullptr) const;
 };
 
 struct TMemoryWatch {
@@ -92,15 +108,26 @@ struct TRunTarget {
   bool notBelow(uint16_t sp) const { return uint16_t(sp - minSp) < 0x8000; }
 };
 
+// One instruction of the history: where it was and the registers as it
+// (with the rest of its step: a DMA turn, an interrupt's acceptance) left
+// them, as a trace line shows them. (They are taken when the next
+// instruction begins: after a HALT they include what the idle steps until
+// then did, an interrupt's push.)
 struct THistoryEntry {
   uint16_t pc = 0;
   uint32_t physicalPc = 0;
+  uint16_t af = 0, bc = 0, de = 0, hl = 0, ix = 0, iy = 0, sp = 0;
   bool operator==(const THistoryEntry&) const = default;
 };
 
 class TZ180Debug {
  public:
+  // The history's length: the default, and the range setHistoryLength keeps to.
   static constexpr size_t kHistorySize = 64;
+  static constexpr size_t kMinHistoryLength = kHistorySize;
+  static constexpr size_t kMaxHistoryLength = 100000;
+
+  TZ180Debug();
 
   // ---- Breakpoints ----
   void setBreakpoint(uint16_t pc, bool on);
@@ -123,6 +150,9 @@ class TZ180Debug {
   void addPortWatch(const TPortWatch& watch);
   void removePortWatch(const TPortWatch& watch);
   const std::vector<TPortWatch>& portWatches() const { return portWatches_; }
+  void addMemoryReadWatch(const TMemoryWatch& watch);
+  void removeMemoryReadWatch(const TMemoryWatch& watch);
+  const std::vector<TMemoryWatch>& memoryReadWatches() const { return memoryReadWatches_; }
 
   // ---- Run target ----
   void arm(const TRunTarget& target) { target_ = target; }
@@ -141,8 +171,13 @@ class TZ180Debug {
   // ---- History ----
   void setHistoryEnabled(bool on);
   bool historyEnabled() const { return historyEnabled_; }
-  std::vector<THistoryEntry> history() const;  // oldest first, at most 64
-  void clearHistory() { historyCount_ = 0; }
+  // How many instructions the history keeps. A length outside 64 to
+  // 100 000 is clamped into it; the history is emptied and its storage
+  // allocated here. Returns the length now in use.
+  size_t setHistoryLength(size_t length);
+  size_t historyLength() const { return history_.size(); }
+  std::vector<THistoryEntry> history() const;  // oldest first, at most historyLength()
+  void clearHistory();
 
   // ---- Stopping ----
   // The reason of the last early return of step, handed over once.
@@ -155,8 +190,8 @@ class TZ180Debug {
 
   // Whether step must run its checking loop.
   bool active() const {
-    return !breakpoints_.empty() || !memoryWatches_.empty() || !portWatches_.empty() || historyEnabled_ ||
-           target_.has_value();
+    return !breakpoints_.empty() || !memoryWatches_.empty() || !memoryReadWatches_.empty() || !portWatches_.empty() ||
+           historyEnabled_ || target_.has_value();
   }
 
  private:
@@ -181,16 +216,44 @@ class TZ180Debug {
     currentPc_ = pc;
     currentPhysicalPc_ = physicalPc;
     if (historyEnabled_) {
-      history_[historyCount_ % kHistorySize] = {pc, physicalPc};
+      historyLast_ = historyNext_;
+      history_[historyLast_].pc = pc;
+      history_[historyLast_].physicalPc = physicalPc;
+      if (++historyNext_ == history_.size()) historyNext_ = 0;
       ++historyCount_;
+      historyOpen_ = true;
     }
+  }
+  // While the history is on, when the next instruction begins and when step
+  // returns: the registers into the entry enter made last, once.
+  void leave(uint16_t af, uint16_t bc, uint16_t de, uint16_t hl, uint16_t ix, uint16_t iy, uint16_t sp) {
+    if (!historyOpen_) return;
+    historyOpen_ = false;
+    THistoryEntry& e = history_[historyLast_];
+    e.af = af;
+    e.bc = bc;
+    e.de = de;
+    e.hl = hl;
+    e.ix = ix;
+    e.iy = iy;
+    e.sp = sp;
   }
   void enterIdle(uint16_t pc, uint32_t physicalPc) {
     currentPc_ = pc;
     currentPhysicalPc_ = physicalPc;
   }
+  // Memory accesses: an instruction's (logical address known; the caller
+  // translates it only when watchesReads or watchesWrites says so) and the
+  // DMA controller's (physical).
+  bool watchesReads() const { return !memoryReadWatches_.empty(); }
+  bool watchesWrites() const { return !memoryWatches_.empty(); }
+  void noteMemoryRead(uint32_t physical, uint8_t value, std::optional<uint16_t> logical);
+  void noteMemoryWrite(uint32_t physical, uint8_t value, std::optional<uint16_t> logical);
   void onMemoryWrite(uint32_t physical, uint8_t value) {
-    if (!memoryWatches_.empty()) noteMemoryWrite(physical, value);
+    if (watchesWrites()) noteMemoryWrite(physical, value, std::nullopt);
+  }
+  void onMemoryRead(uint32_t physical, uint8_t value) {
+    if (watchesReads()) noteMemoryRead(physical, value, std::nullopt);
   }
   void onPort(uint16_t port, uint8_t value, bool write) {
     if (!portWatches_.empty()) notePort(port, value, write);
@@ -208,9 +271,9 @@ class TZ180Debug {
   bool stopping() const { return stop_.has_value(); }
   void setStepsNotRun(uint32_t steps) { stop_->stepsNotRun = steps; }
 
-  void noteMemoryWrite(uint32_t physical, uint8_t value);
   void notePort(uint16_t port, uint8_t value, bool write);
-  void stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value);
+  void stopWith(TStopReason::TKind kind, uint32_t address, uint8_t value,
+                std::optional<uint16_t> logical = std::nullopt);
 
   std::bitset<65536> breakpointMap_;
   std::vector<uint16_t> breakpoints_;
@@ -218,6 +281,7 @@ class TZ180Debug {
   std::map<uint16_t, uint64_t> hits_;
   const TZ180Cpu* conditionCpu_ = nullptr;
   std::vector<TMemoryWatch> memoryWatches_;
+  std::vector<TMemoryWatch> memoryReadWatches_;
   std::vector<TPortWatch> portWatches_;
   std::optional<TRunTarget> target_;
   std::optional<TStopReason> stop_;
@@ -227,6 +291,9 @@ class TZ180Debug {
   uint32_t currentPhysicalPc_ = 0;
   bool inDma_ = false;  // the accesses are DMA transfers
   bool historyEnabled_ = false;
-  std::array<THistoryEntry, kHistorySize> history_{};
+  std::vector<THistoryEntry> history_;  // a ring of historyLength() entries
+  size_t historyNext_ = 0;              // where the next entry goes
+  size_t historyLast_ = 0;              // the entry enter made last
+  bool historyOpen_ = false;            // it waits for its registers
   uint64_t historyCount_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "Debugger_Model.h"
 
 #include "Hex_Text.h"
+#include "Instruction_Trace.h"
 #include "Symbol_Table.h"
 #include "System_Memory.h"
 #include "Z180_CPU.h"
@@ -102,26 +103,33 @@ int TDebuggerModel::rowOf(const std::vector<TListingRow>& rows, uint16_t pc) {
 std::vector<TListingRow> TDebuggerModel::historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
                                                      const TSymbolTable* symbols) {
   std::vector<TListingRow> rows;
-  for (const THistoryEntry& e : debug.history()) {
-    TListingRow row;
-    row.pc = e.pc;
-    row.physicalPc = e.physicalPc;
-    for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
-      row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
-    decodeRow(row, symbols);
-    rows.push_back(row);
-  }
+  for (const THistoryEntry& e : debug.history()) rows.push_back(historyRow(e, memory, symbols));
   return rows;
+}
+
+TListingRow TDebuggerModel::historyRow(const THistoryEntry& e, const TSystemMemory& memory,
+                                       const TSymbolTable* symbols) {
+  TListingRow row;
+  row.pc = e.pc;
+  row.physicalPc = e.physicalPc;
+  for (int i = 0; i < TZ180Disassembler::kMaxLength; ++i)
+    row.bytes[i] = memory.readByte((e.physicalPc + uint32_t(i)) & 0xFFFFF);
+  decodeRow(row, symbols);
+  row.registers = TInstructionTrace::registersText(e);
+  return row;
 }
 
 std::string TDebuggerModel::reasonText(const TStopReason& r, const TSymbolTable* symbols) {
   const std::string name = symbols ? symbols->describe(r.pc) : std::string();
   const std::string where = (name.empty() ? "" : name + " = ") + hex4(r.pc) + " (" + hex5(r.physicalPc) + ")";
   const std::string by = r.byDma ? "von DMA während " + where : "vom Befehl bei " + where;
+  std::string memory = "Speicher " + hex5(r.address);
+  if (symbols && r.logicalAddress)
+    if (const std::string data = symbols->describe(*r.logicalAddress); !data.empty()) memory += " (" + data + ")";
   switch (r.kind) {
     case TStopReason::TKind::Breakpoint: return "Haltepunkt bei " + where;
-    case TStopReason::TKind::MemoryWrite:
-      return "Speicher " + hex5(r.address) + " geschrieben (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::MemoryWrite: return memory + " geschrieben (" + hex2(r.value) + ") " + by;
+    case TStopReason::TKind::MemoryRead: return memory + " gelesen (" + hex2(r.value) + ") " + by;
     case TStopReason::TKind::PortRead:
       return "Port " + hex4(uint16_t(r.address)) + " gelesen (" + hex2(r.value) + ") " + by;
     case TStopReason::TKind::PortWrite:
@@ -149,6 +157,14 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
     entries.push_back(e);
   }
+  for (const TMemoryWatch& w : debug.memoryReadWatches()) {
+    TWatchEntry e;
+    e.kind = TWatchEntry::TKind::MemoryRead;
+    e.memory = w;
+    e.kindText = "Speicher lesen";
+    e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
+    entries.push_back(e);
+  }
   for (const TPortWatch& w : debug.portWatches()) {
     TWatchEntry e;
     e.kind = TWatchEntry::TKind::Port;
@@ -164,6 +180,7 @@ void TDebuggerModel::remove(TZ180Debug& debug, const TWatchEntry& entry) {
   switch (entry.kind) {
     case TWatchEntry::TKind::Breakpoint: debug.setBreakpoint(entry.pc, false); break;
     case TWatchEntry::TKind::MemoryWrite: debug.removeMemoryWatch(entry.memory); break;
+    case TWatchEntry::TKind::MemoryRead: debug.removeMemoryReadWatch(entry.memory); break;
     case TWatchEntry::TKind::Port: debug.removePortWatch(entry.port); break;
   }
 }

@@ -29,18 +29,21 @@ struct TListingRow {
   std::array<uint8_t, TZ180Disassembler::kMaxLength> bytes{};
   TZ180Instruction instruction;
   std::string label;  // the symbol at pc, for a label line above the row ("" for none)
+  // A history row: the registers as the instruction left them, as the trace
+  // writes them ("AF=0500 BC=... SP=F000"); "" in a listing.
+  std::string registers;
 
   std::string bytesText() const;  // "C3 92 00"
 };
 
 // One entry of the breakpoint and watch list.
 struct TWatchEntry {
-  enum class TKind : uint8_t { Breakpoint, MemoryWrite, Port };
+  enum class TKind : uint8_t { Breakpoint, MemoryWrite, Port, MemoryRead };
   TKind kind = TKind::Breakpoint;
   uint16_t pc = 0;        // Breakpoint
-  TMemoryWatch memory;    // MemoryWrite
+  TMemoryWatch memory;    // MemoryWrite, MemoryRead
   TPortWatch port;        // Port
-  std::string kindText;   // "Haltepunkt", "Speicher schreiben", "Port lesen" ...
+  std::string kindText;   // "Haltepunkt", "Speicher schreiben", "Speicher lesen", "Port lesen" ...
   std::string rangeText;  // "0559", "0F102-0F105", "0070-0074"
 };
 
@@ -60,16 +63,22 @@ class TDebuggerModel {
   static int rowOf(const std::vector<TListingRow>& rows, uint16_t pc);
 
   // The history (oldest first), each instruction decoded from physical
-  // memory as it is now.
+  // memory as it is now, with the registers it left.
   static std::vector<TListingRow> historyRows(const TZ180Debug& debug, const TSystemMemory& memory,
                                               const TSymbolTable* symbols = nullptr);
+  // One of them (a long history is shown a row at a time).
+  static TListingRow historyRow(const THistoryEntry& entry, const TSystemMemory& memory,
+                                const TSymbolTable* symbols = nullptr);
 
   // "Haltepunkt bei 0559 (00559)", "Speicher 0F102 geschrieben (00) vom
-  // Befehl bei 0148 (00148)" ...; with symbols the addresses that have a
-  // name carry it: "Haltepunkt bei puts+3 = 0476 (00476)".
+  // Befehl bei 0148 (00148)", "Speicher 0F102 gelesen (00) vom Befehl bei
+  // ..." ...; with symbols the addresses that have a name carry it:
+  // "Haltepunkt bei puts+3 = 0476 (00476)", "Speicher 0F102 (ticks)
+  // gelesen ...".
   static std::string reasonText(const TStopReason& reason, const TSymbolTable* symbols = nullptr);
 
-  // Breakpoints, then memory watches, then port watches, each as stored.
+  // Breakpoints, then memory write watches, memory read watches and port
+  // watches, each as stored.
   static std::vector<TWatchEntry> watchEntries(const TZ180Debug& debug);
   // Removes what the entry stands for.
   static void remove(TZ180Debug& debug, const TWatchEntry& entry);

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 TRunControl::TRunControl(TMachine& machine, TSystemSettings& settings, TTimerFactory& timers)
-    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {}
+    : machine_(machine), settings_(settings), slices_(machine), cpuRun_(timers.createTimer()) {
+  slices_.setTrace(&trace_);
+}
 
 TRunControl::~TRunControl() { shutdown(); }
 
@@ -63,6 +65,15 @@ void TRunControl::resume() {
   debug.resumeAt(machine_.cpu().PC);
 }
 
+TSliceOutcome TRunControl::runSlice(uint32_t steps) {
+  trace_.setNames(machine_.debugSymbols.active());
+  return slices_.run(steps);
+}
+
+std::optional<TFileError> TRunControl::startTrace(const std::string& path) { return trace_.open(path); }
+
+std::optional<TFileError> TRunControl::stopTrace() { return trace_.close(); }
+
 void TRunControl::run() {
   stopTimer();
   resume();
@@ -76,7 +87,7 @@ void TRunControl::run() {
 
 void TRunControl::cpuRunTimer() {
   cpuRun_->stop();
-  const TSliceOutcome slice = slices_.run(SliceSteps);
+  const TSliceOutcome slice = runSlice(SliceSteps);
   runSteps_ += SliceSteps;
   if (handOver(slice)) return;
   if (slices_.paced()) cpuRun_->setInterval(uint32_t(std::max<uint64_t>(1, (slice.waitNs + 500'000) / 1'000'000)));
@@ -126,14 +137,14 @@ void TRunControl::slowRun() {
 }
 
 void TRunControl::cpuSlowRunTimer() {
-  if (handOver(slices_.run(1))) return;
+  if (handOver(runSlice(1))) return;
   refreshViews();
 }
 
 void TRunControl::singleStep() {
   stopTimer();
   resume();
-  if (handOver(slices_.run(1))) return;
+  if (handOver(runSlice(1))) return;
   refreshViews();
   setCommandsEnabled(true);
 }

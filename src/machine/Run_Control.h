@@ -29,9 +29,14 @@
 // says (at least 1 ms) instead of RunInterval. Serial links given by
 // setLinks are served at every slice boundary of Run, Slow Run and Single
 // Step; a link's failure ends the run like a device error.
+// Trace: while started, every instruction the commands execute is written to
+// a file, one line each as tessaline-run --trace writes it (the debugger's
+// symbols naming the operands); the steps then run one at a time. A write
+// that fails ends the trace and the run, and goes to onError.
 #pragma once
 
 #include "File_Error.h"
+#include "Instruction_Trace.h"
 #include "Slice_Runner.h"
 #include "Timer.h"
 #include "Z180_Debug.h"
@@ -88,6 +93,12 @@ class TRunControl {
   void setWallClock(std::function<uint64_t()> nowNs) { nowNs_ = std::move(nowNs); }
   // The serial links served between slices (nullptr: none).
   void setLinks(TSerialLinks* links) { slices_.setLinks(links); }
+  // Starts tracing into the file (created or emptied); the error names the
+  // path and says why. Tracing into another file ends the first trace.
+  std::optional<TFileError> startTrace(const std::string& path);
+  // Ends the trace, closing its file; the error of a write or the close.
+  std::optional<TFileError> stopTrace();
+  const TInstructionTrace& trace() const { return trace_; }
 
   TState state() const;
   bool commandsEnabled() const { return commandsEnabled_; }
@@ -126,10 +137,13 @@ class TRunControl {
   void resume();
   // Run's pacing as real time says: from now on, or full speed.
   void applyPacing();
+  // One slice (or step) through the trace when one is open.
+  TSliceOutcome runSlice(uint32_t steps);
 
   TMachine& machine_;
   TSystemSettings& settings_;
   TSliceRunner slices_;  // real timers pace the run: no time source of its own
+  TInstructionTrace trace_;
   std::unique_ptr<TTimer> cpuRun_;
   TState handler_ = TState::Stopped;  // which handler the timer calls
   bool commandsEnabled_ = true;

@@ -1,5 +1,6 @@
 #include "Slice_Runner.h"
 
+#include "Instruction_Trace.h"
 #include "Machine.h"
 #include "Serial_Links.h"
 #include "Virtual_Clock.h"
@@ -19,8 +20,19 @@ void TSliceRunner::pace(double clockRate, std::function<uint64_t()> nowNs) {
 }
 
 TSliceOutcome TSliceRunner::run(uint32_t steps) {
-  machine_.cpu().step(steps);
-  return collect(steps);
+  TZ180Cpu& cpu = machine_.cpu();
+  if (trace_ && trace_->active()) {
+    const uint32_t done = trace_->step(cpu, steps);
+    if (done < steps && !cpu.debug.pendingStop()) cpu.step(steps - done);
+  } else {
+    cpu.step(steps);
+  }
+  TSliceOutcome out = collect(steps);
+  if (trace_ && trace_->error()) {
+    const std::optional<TFileError> error = trace_->close();
+    if (!out.error) out.error = error;
+  }
+  return out;
 }
 
 TSliceOutcome TSliceRunner::collect(uint32_t steps) {

@@ -15,6 +15,8 @@
 // boundary, after the time source. In real time (pace) the run pacer says
 // at every boundary how long the caller should wait before the next slice;
 // the slice runner itself never waits.
+// runner and the tests advance a virtual clock RunInterval ms a slice. With a
+// trace set (TInstructionTrace) the slices write it.
 #pragma once
 
 #include "File_Error.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <optional>
 
+class TInstructionTrace;
 class TMachine;
 class TSerialLinks;
 class TVirtualClock;
@@ -53,7 +56,12 @@ class TSliceRunner {
   static std::function<void()> advancing(TVirtualClock& clock, uint32_t ms = RunInterval);
 
   // Steps the processor `steps` times (or until a debugging stop) and collects.
+  // While a trace is set and active, the steps go through it one at a time;
+  // a write to the trace file that failed ends the trace and the slice with
+  // its error.
   TSliceOutcome run(uint32_t steps);
+  // The trace the slices go through, or none; not owned.
+  void setTrace(TInstructionTrace* trace) { trace_ = trace; }
   // For a caller that stepped the processor itself (one step at a time with a
   // trace): counts the steps, serves the slice boundary and collects.
   TSliceOutcome collect(uint32_t steps);
@@ -83,4 +91,5 @@ class TSliceRunner {
   std::function<uint64_t()> nowNs_;
   uint32_t sliceSteps_;
   uint64_t sinceSliceEnd_ = 0;
+  TInstructionTrace* trace_ = nullptr;
 };

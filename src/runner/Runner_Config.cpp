@@ -105,9 +105,17 @@ std::optional<int> readCommandLine(int argc, char** argv, TRunnerConfig& config)
   app.add_option("--watch", o.watches,
                  "Stop after a write to physical memory in this range (hex address or a symbol, length)")
       ->type_name("ADDR[:LEN]");
+  app.add_option("--watch-read", o.readWatches,
+                 "Stop after an instruction or DMA read data from physical memory in this range (as --watch)")
+      ->type_name("ADDR[:LEN]");
   app.add_option("--watch-port", o.portWatches, "Stop after a read or write of this 16-bit I/O port (hex)")
       ->type_name("PORT");
-  app.add_flag("--history", o.history, "At a stop, also print the last 64 instructions executed");
+  app.add_flag("--history", o.history,
+               "At a stop, also print the last instructions executed (64, or --history-length) with their registers");
+  CLI::Option* historyLengthOption =
+      app.add_option("--history-length", o.historyLengthText,
+                     "How many instructions --history keeps, 64 to 100000 (implies --history)")
+          ->type_name("N");
   app.add_option("--trace", o.traceFile,
                  "Write one line per executed instruction: physical PC, bytes, mnemonic, registers after it")
       ->type_name("FILE");
@@ -150,6 +158,13 @@ std::optional<int> readCommandLine(int argc, char** argv, TRunnerConfig& config)
     o.traceLimitGiven = parseCount(o.traceLimitText);
     if (!o.traceLimitGiven)
       return fail("--trace-limit: not a count of instructions (0 to 2^64-1): '" + o.traceLimitText + "'");
+  }
+  if (historyLengthOption->count() > 0) {
+    const std::optional<uint64_t> n = parseCount(o.historyLengthText, TZ180Debug::kMaxHistoryLength);
+    if (!n || *n < TZ180Debug::kMinHistoryLength)
+      return fail("--history-length: not a length from 64 to 100000: '" + o.historyLengthText + "'");
+    config.historyLength = size_t(*n);
+    o.history = true;
   }
   if (clockRateOption->count() > 0) {
     config.pacedRate = parseClockRate(o.clockRateText);
@@ -290,6 +305,13 @@ std::optional<int> setUpMachine(const TRunnerConfig& config, TMachine& machine, 
     if (!watch) return fail("--watch: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
     watches.push_back(*watch);
   }
+  std::vector<TMemoryWatch> readWatches;
+  for (const std::string& w : o.readWatches) {
+    const std::optional<TMemoryWatch> watch = parseMemoryWatch(w, config.symbols, machine.cpu());
+    if (!watch)
+      return fail("--watch-read: expected ADDR or ADDR:LEN inside the 1 MB physical space, or a symbol: " + w);
+    readWatches.push_back(*watch);
+  }
 
   for (int channel = 0; channel < 2; ++channel) {
     if (o.asci[channel].empty()) continue;
@@ -302,9 +324,11 @@ std::optional<int> setUpMachine(const TRunnerConfig& config, TMachine& machine, 
   plan.realtime = o.realtime;
   plan.breaks = config.breaks;
   plan.watches = watches;
+  plan.readWatches = readWatches;
   plan.portWatches = config.portWatches;
   plan.exitPort = config.exitPort;
   plan.history = o.history;
+  plan.historyLength = config.historyLength;
   plan.traceFile = o.traceFile;
   plan.traceLimit = o.traceLimitGiven;
   plan.names = config.symbols.empty() ? nullptr : &config.symbols;

@@ -47,8 +47,9 @@ struct TRunnerOptions {
   bool stats = false;
   std::string saveState, loadState, newImage, geometry;
   // Debugging.
-  std::vector<std::string> breaks, watches, portWatches;
+  std::vector<std::string> breaks, watches, readWatches, portWatches;
   bool history = false;
+  std::string historyLengthText;
   std::string traceFile;
   std::string traceLimitText;
   std::optional<uint64_t> traceLimitGiven;
@@ -67,6 +68,7 @@ struct TRunnerConfig {
   std::optional<uint16_t> startPc, exitPort;
   std::vector<uint8_t> typed;       // --input and --input-file, decoded
   std::optional<double> pacedRate;  // --paced at this clock rate
+  size_t historyLength = TZ180Debug::kHistorySize;
 };
 
 // Reads the command line and checks every option that can be checked

@@ -60,11 +60,6 @@ void loadProgramFile(TMachine& machine, const std::string& path) {
     machine.loadFileToRam(path);
 }
 
-std::string describeStop(const TStopReason& reason, const TSymbolTable& symbols) {
-  const std::string name = symbols.describe(reason.pc);
-  return reason.describe() + (name.empty() ? "" : " " + name);
-}
-
 bool isExitWrite(const TStopReason& reason, std::optional<uint16_t> exitPort) {
   return exitPort && reason.kind == TStopReason::TKind::PortWrite && reason.address == *exitPort && !reason.byDma;
 }

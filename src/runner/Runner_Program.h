@@ -43,10 +43,6 @@ std::optional<TMemoryWatch> parseMemoryWatch(const std::string& text, const TSym
 // THexError.
 void loadProgramFile(TMachine& machine, const std::string& path);
 
-// A stop reason with the symbol of its address, when there is one:
-// "Breakpoint at 0476 (00476) puts+3".
-std::string describeStop(const TStopReason& reason, const TSymbolTable& symbols);
-
 // The stop is the program's write to the exit port (and so not a stop to
 // report).
 bool isExitWrite(const TStopReason& reason, std::optional<uint16_t> exitPort);

@@ -6,7 +6,6 @@
 #include "System_InOut.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
-#include "Z180_Disassembler.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,38 +38,23 @@ TRunnerSession::TRunnerSession(TMachine& machine, TVirtualClock& clock, TSession
   });
   for (uint16_t pc : plan_.breaks) cpu_.debug.setBreakpoint(pc, true);
   for (const TMemoryWatch& w : plan_.watches) cpu_.debug.addMemoryWatch(w);
+  for (const TMemoryWatch& w : plan_.readWatches) cpu_.debug.addMemoryReadWatch(w);
   for (uint16_t port : plan_.portWatches) cpu_.debug.addPortWatch({port, port, true, true});
   if (plan_.exitPort) cpu_.debug.addPortWatch({*plan_.exitPort, *plan_.exitPort, false, true});
+  cpu_.debug.setHistoryLength(plan_.historyLength);
   cpu_.debug.setHistoryEnabled(plan_.history);
   slices_.setLinks(plan_.links);
+  trace_.setLimit(plan_.traceLimit);
+  trace_.setNames(plan_.names);
+  slices_.setTrace(&trace_);
 }
 
 TRunnerSession::~TRunnerSession() { machine_.inOut().setSendTap({}); }
 
 std::optional<std::string> TRunnerSession::openTrace() {
   if (plan_.traceFile.empty()) return std::nullopt;
-  errno = 0;
-  trace_.reset(std::fopen(plan_.traceFile.c_str(), "w"));
-  if (!trace_) return plan_.traceFile + ": " + (errno != 0 ? std::strerror(errno) : "cannot create file");
+  if (const std::optional<TFileError> error = trace_.open(plan_.traceFile)) return error->what();
   return std::nullopt;
-}
-
-bool TRunnerSession::tracing() const { return trace_ && (!plan_.traceLimit || traced_ < *plan_.traceLimit); }
-
-// One step with a trace line when it executes an instruction.
-void TRunnerSession::tracedStep() {
-  const bool idle = cpu_.halted || cpu_.sleeping || (cpu_.dmaBurst && cpu_.dmaHoldsProcessor());
-  const uint16_t pc = cpu_.PC;
-  const uint32_t physicalPc = cpu_.translateAddress(pc);
-  const TZ180Instruction in = TZ180Disassembler::decodeAt(cpu_, pc, plan_.names);
-  std::vector<uint8_t> bytes;  // as fetched, before the instruction can change them or the MMU
-  for (unsigned i = 0; i < in.length; ++i) bytes.push_back(cpu_.peekLogical(uint16_t(pc + i)));
-  cpu_.step(1);
-  const std::optional<TStopReason>& stop = cpu_.debug.pendingStop();
-  if (idle || (stop && stop->kind == TStopReason::TKind::Breakpoint)) return;  // nothing executed
-  const std::string line = traceLine(physicalPc, bytes, in.text, cpu_) + "\n";
-  std::fputs(line.c_str(), trace_.get());
-  ++traced_;
 }
 
 void TRunnerSession::flushOutput() {
@@ -94,18 +78,7 @@ void TRunnerSession::serveTimers() {
 }
 
 bool TRunnerSession::runSteps(uint64_t n) {
-  TSliceOutcome slice;
-  if (tracing()) {
-    uint64_t done = 0;
-    while (done < n && tracing() && !cpu_.debug.pendingStop()) {
-      tracedStep();
-      ++done;
-    }
-    if (done < n && !cpu_.debug.pendingStop()) cpu_.step(uint32_t(n - done));
-    slice = slices_.collect(uint32_t(n));
-  } else {
-    slice = slices_.run(uint32_t(n));
-  }
+  const TSliceOutcome slice = slices_.run(uint32_t(n));
   if (slice.error) {
     flushOutput();
     error_ = slice.error->what();
@@ -166,8 +139,7 @@ std::optional<std::string> TRunnerSession::run() {
   }
   flushOutput();
   if (!drainLinks(2000)) return error_;
-  if (trace_ && (std::fflush(trace_.get()) != 0 || std::ferror(trace_.get())))
-    return plan_.traceFile + ": cannot write the trace";
+  if (const std::optional<TFileError> error = trace_.close()) return error->what();
   return std::nullopt;
 }
 

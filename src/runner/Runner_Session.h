@@ -9,6 +9,7 @@
 //   session.stopReason(), session.executed() ...
 #pragma once
 
+#include "Instruction_Trace.h"
 #include "Slice_Runner.h"
 #include "Z180_Debug.h"
 
@@ -35,9 +36,11 @@ struct TSessionPlan {
   bool realtime = false;          // serve the timers on the wall clock
   std::vector<uint16_t> breaks;
   std::vector<TMemoryWatch> watches;
+  std::vector<TMemoryWatch> readWatches;
   std::vector<uint16_t> portWatches;
   std::optional<uint16_t> exitPort;  // a write there ends the run
   bool history = false;
+  size_t historyLength = TZ180Debug::kHistorySize;
   std::string traceFile;  // empty: no trace
   std::optional<uint64_t> traceLimit;
   const TSymbolTable* names = nullptr;  // names for the trace's operands, or none
@@ -67,8 +70,6 @@ class TRunnerSession {
   double seconds() const;  // wall time since the run began
 
  private:
-  bool tracing() const;
-  void tracedStep();
   void flushOutput();
   void serveTimers();
   // Runs n steps (n <= one slice); false when a device error ended the run.
@@ -85,8 +86,7 @@ class TRunnerSession {
   TVirtualClock& clock_;
   TSessionPlan plan_;
   TSliceRunner slices_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace_{nullptr, std::fclose};
-  uint64_t traced_ = 0;
+  TInstructionTrace trace_;
   std::string output_;
   bool consoleAtLineStart_ = true;
   std::optional<TStopReason> stopReason_;

@@ -8,10 +8,10 @@
 // per slice, so the same inputs always give the same output byte for byte.
 // Every byte the program sends to the terminal is copied to standard output.
 //
-// Debugging: --break, --watch and --watch-port stop the run with exit code 0
-// after printing the reason and the registers (and, with --history, the
-// instructions that led there); --trace writes one line per executed
-// instruction.
+// Debugging: --break, --watch, --watch-read and --watch-port stop the run
+// with exit code 0 after printing the reason and the registers (and, with
+// --history, the instructions that led there); --trace writes one line per
+// executed instruction.
 //
 // Workbench options (Runner_Program.h): --symbols files name addresses in
 // --break, --watch and --pc, in the trace, the history and the stop report,
@@ -77,8 +77,7 @@ int report(const runner::TRunnerConfig& config, TMachine& machine, const runner:
   }
   bool atLineStart = session.consoleAtLineStart();
   if (stop) {
-    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", runner::describeStop(*stop, symbols).c_str(),
-                registerLine(cpu).c_str());
+    std::printf("%s%s\n%s\n", atLineStart ? "" : "\n", stop->describe(names).c_str(), registerLine(cpu).c_str());
     atLineStart = true;
     if (o.history)
       for (const THistoryEntry& e : cpu.debug.history())

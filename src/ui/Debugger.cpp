@@ -9,6 +9,7 @@
 
 #include "Debugger.h"
 
+#include "History_Table.h"
 #include "Memory_Editor.h"
 #include "Memory_Pane.h"
 #include "Register_Pane.h"
@@ -29,10 +30,12 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -275,25 +278,36 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   watches_->setColumnWidth(1, 14 * charWidth);
   watches_->setColumnWidth(2, 18 * charWidth);
   watchLayout->addWidget(watches_);
-  connect(watches_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+  // A double click shows a breakpoint in the listing, or edits its condition
+  // in place (Enter takes it, an empty text takes it away).
+  watches_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(watches_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
     const int i = watches_->indexOfTopLevelItem(item);
-    if (i >= 0 && size_t(i) < entries_.size() && entries_[size_t(i)].kind == TWatchEntry::TKind::Breakpoint)
+    if (i < 0 || size_t(i) >= entries_.size() || entries_[size_t(i)].kind != TWatchEntry::TKind::Breakpoint) return;
+    if (column == ConditionColumn)
+      watches_->editItem(item, ConditionColumn);
+    else
       showAddress(entries_[size_t(i)].pc);
   });
+  connect(watches_, &QTreeWidget::itemChanged, this, &TDebugger::conditionEdited);
   auto* addRow = new QHBoxLayout;
   kindBox_ = new QComboBox(watchGroup);
   kindBox_->setObjectName(QStringLiteral("comboboxWatchKind"));
-  kindBox_->addItems({QStringLiteral("Haltepunkt (PC)"), QStringLiteral("Speicher schreiben"),
-                      QStringLiteral("Port lesen"), QStringLiteral("Port schreiben"),
-                      QStringLiteral("Port lesen/schreiben")});
+  kindBox_->addItem(QStringLiteral("Haltepunkt (PC)"), BreakpointKind);
+  kindBox_->addItem(QStringLiteral("Speicher schreiben"), MemoryWriteKind);
+  kindBox_->addItem(QStringLiteral("Speicher lesen"), MemoryReadKind);
+  kindBox_->addItem(QStringLiteral("Port lesen"), PortReadKind);
+  kindBox_->addItem(QStringLiteral("Port schreiben"), PortWriteKind);
+  kindBox_->addItem(QStringLiteral("Port lesen/schreiben"), PortReadWriteKind);
   addRow->addWidget(kindBox_);
   watchEdit_ = new QLineEdit(watchGroup);
   watchEdit_->setObjectName(QStringLiteral("editWatchAddress"));
   watchEdit_->setFont(font);
   watchEdit_->setPlaceholderText(QStringLiteral("F102-F105"));
   watchEdit_->setToolTip(QString::fromUtf8(
-      "Haltepunkt: logische Adresse oder Symbol; Speicher: physische Adresse oder Bereich, oder ein Symbol "
-      "(seine logische Adresse, durch die MMU abgebildet); Port: Portnummer oder Bereich (hexadezimal)."));
+      "Haltepunkt: logische Adresse oder Symbol; Speicher (schreiben oder lesen): physische Adresse oder Bereich, "
+      "oder ein Symbol (seine logische Adresse, durch die MMU abgebildet); Port: Portnummer oder Bereich "
+      "(hexadezimal)."));
   watchEdit_->setMinimumWidth(12 * charWidth);
   addRow->addWidget(watchEdit_, 1);
   conditionEdit_ = new QLineEdit(watchGroup);
@@ -315,7 +329,7 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   addRow->addWidget(removeButton_);
   watchLayout->addLayout(addRow);
   const auto add = [this] {
-    if (addWatch(TWatchKind(kindBox_->currentIndex()), watchEdit_->text(), conditionEdit_->text())) {
+    if (addWatch(TWatchKind(kindBox_->currentData().toInt()), watchEdit_->text(), conditionEdit_->text())) {
       watchEdit_->clear();
       conditionEdit_->clear();
     }
@@ -331,17 +345,69 @@ TDebugger::TDebugger(TMachine& machine, TRunControl& run, TSystemSettings& setti
   // The history.
   auto* historyGroup = new QGroupBox(QStringLiteral("Verlauf"), side);
   auto* historyLayout = new QVBoxLayout(historyGroup);
+  auto* historyRow = new QHBoxLayout;
   historyBox_ = new QCheckBox(QString::fromUtf8("Die letzten 64 Befehle aufzeichnen"), historyGroup);
   historyBox_->setObjectName(QStringLiteral("checkboxHistory"));
   historyBox_->setToolTip(QString::fromUtf8("Kostet etwas Geschwindigkeit, solange es eingeschaltet ist."));
-  historyLayout->addWidget(historyBox_);
-  history_ =
-      makeList(historyGroup, {QStringLiteral("Adresse"), QStringLiteral("Phys."), QStringLiteral("Befehl")}, font);
+  historyRow->addWidget(historyBox_);
+  historyRow->addStretch(1);
+  auto* lengthLabel = new QLabel(QString::fromUtf8("Länge:"), historyGroup);
+  historyRow->addWidget(lengthLabel);
+  historyLength_ = new QSpinBox(historyGroup);
+  historyLength_->setObjectName(QStringLiteral("spinboxHistoryLength"));
+  historyLength_->setRange(int(TZ180Debug::kMinHistoryLength), int(TZ180Debug::kMaxHistoryLength));
+  historyLength_->setKeyboardTracking(false);  // taken on Enter or when the field is left
+  historyLength_->setToolTip(QString::fromUtf8(
+      "Wie viele Befehle der Verlauf behält (64 bis 100000); eine neue Länge beginnt den Verlauf von vorn."));
+  lengthLabel->setBuddy(historyLength_);
+  historyRow->addWidget(historyLength_);
+  historyLayout->addLayout(historyRow);
+  history_ = new QTreeView(historyGroup);
+  historyTable_ = new THistoryTable(machine_.memory(), history_);
+  history_->setModel(historyTable_);
   history_->setObjectName(QStringLiteral("listHistory"));
-  history_->setColumnWidth(0, 8 * charWidth);
-  history_->setColumnWidth(1, 8 * charWidth);
+  history_->setRootIsDecorated(false);
+  history_->setUniformRowHeights(true);
+  history_->setAlternatingRowColors(true);
+  history_->setFont(font);
+  history_->header()->setFont(QFont());
+  // The registers keep their whole width: the list scrolls sideways.
+  history_->header()->setStretchLastSection(false);
+  history_->header()->setSectionsMovable(false);
+  history_->setColumnWidth(THistoryTable::AddressColumn, 8 * charWidth);
+  history_->setColumnWidth(THistoryTable::PhysicalColumn, 7 * charWidth);
+  history_->setColumnWidth(THistoryTable::InstructionColumn, 17 * charWidth);
+  history_->setColumnWidth(THistoryTable::RegistersColumn, 57 * charWidth);
   history_->setSelectionMode(QAbstractItemView::NoSelection);
   historyLayout->addWidget(history_);
+  connect(historyLength_, &QSpinBox::valueChanged, this, [this](int length) { setHistoryLength(length); });
+
+  // The trace into a file.
+  auto* traceRow = new QHBoxLayout;
+  traceButton_ = new QPushButton(QString::fromUtf8("Trace in Datei …"), historyGroup);
+  traceButton_->setObjectName(QStringLiteral("buttonTrace"));
+  traceButton_->setAutoDefault(false);
+  traceButton_->setFocusPolicy(Qt::NoFocus);
+  traceButton_->setToolTip(QString::fromUtf8(
+      "Schreibt jeden ausgeführten Befehl als Zeile in eine Datei, wie tessaline-run --trace (physische Adresse, "
+      "Bytes, Befehl, Register danach). Solange der Trace läuft, geht Run Schritt für Schritt und ist langsamer."));
+  connect(traceButton_, &QPushButton::clicked, this, [this] {
+    if (run_.trace().isOpen()) {
+      stopTrace();
+      return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, QString::fromUtf8("Trace in Datei"), QString(),
+                                                      QString::fromUtf8("Text (*.txt);;Alle (*)"));
+    if (!path.isEmpty()) startTrace(path);
+  });
+  traceRow->addWidget(traceButton_);
+  traceLabel_ = new QLabel(historyGroup);
+  traceLabel_->setObjectName(QStringLiteral("labelTrace"));
+  traceLabel_->setTextFormat(Qt::PlainText);
+  traceLabel_->setMinimumWidth(0);
+  traceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  traceRow->addWidget(traceLabel_, 1);
+  historyLayout->addLayout(traceRow);
   connect(historyBox_, &QCheckBox::toggled, this, [this](bool on) {
     TZ180Debug& debug = machine_.cpu().debug;
     if (debug.historyEnabled() == on) return;
@@ -463,7 +529,11 @@ void TDebugger::refreshDebugger() {
   {
     const QSignalBlocker block(historyBox_);
     historyBox_->setChecked(cpu.debug.historyEnabled());
+    historyBox_->setText(QStringLiteral("Die letzten %1 Befehle aufzeichnen").arg(cpu.debug.historyLength()));
+    const QSignalBlocker blockLength(historyLength_);
+    historyLength_->setValue(int(cpu.debug.historyLength()));
   }
+  showTraceState();
   fillWatches();
   fillHistory();
   registers_->refresh();
@@ -487,10 +557,12 @@ void TDebugger::setRunning(bool running) {
   findChild<QPushButton*>(QStringLiteral("buttonStop"))->setEnabled(running);
   registers_->setRunning(running);
   memoryPane_->setRunning(running);
-  if (running)
+  if (running) {
     setReason(QString::fromUtf8("Läuft …"), false);
-  else
+    showTraceState();
+  } else {
     refreshDebugger();
+  }
 }
 
 void TDebugger::showAddress(uint16_t pc) {
@@ -581,6 +653,7 @@ void TDebugger::markGutter() {
 void TDebugger::fillWatches() {
   const int current = watches_->currentItem() != nullptr ? watches_->indexOfTopLevelItem(watches_->currentItem()) : -1;
   entries_ = TDebuggerModel::watchEntries(machine_.cpu().debug);
+  filling_ = true;
   watches_->clear();
   const TZ180Debug& debug = machine_.cpu().debug;
   for (const TWatchEntry& e : entries_) {
@@ -593,17 +666,22 @@ void TDebugger::fillWatches() {
     }
     auto* item = new QTreeWidgetItem(watches_, {qs(e.kindText), range, condition, hits});
     item->setFont(0, font());
-    if (e.kind == TWatchEntry::TKind::Breakpoint) item->setIcon(0, gutterIcon(true, false));
+    if (e.kind == TWatchEntry::TKind::Breakpoint) {
+      item->setIcon(0, gutterIcon(true, false));
+      item->setFlags(item->flags() | Qt::ItemIsEditable);
+      item->setToolTip(ConditionColumn,
+                       QString::fromUtf8("Doppelklick: Bedingung ändern (leer: hält immer). Treffer: wie oft der "
+                                         "Haltepunkt angehalten hat."));
+    }
   }
+  filling_ = false;
   if (current >= 0 && watches_->topLevelItemCount() > 0)
     watches_->setCurrentItem(watches_->topLevelItem(std::min(current, watches_->topLevelItemCount() - 1)));
   removeButton_->setEnabled(watches_->currentItem() != nullptr);
 }
 
 void TDebugger::fillHistory() {
-  history_->clear();
-  for (const TListingRow& r : TDebuggerModel::historyRows(machine_.cpu().debug, machine_.memory(), symbols()))
-    new QTreeWidgetItem(history_, {qs(hex4(r.pc)), qs(hex5(r.physicalPc)), qs(r.instruction.text)});
+  historyTable_->setEntries(machine_.cpu().debug.history(), symbols());
   // The newest at the bottom, in sight once the list has laid its rows out.
   QTimer::singleShot(0, history_, [list = history_] { list->scrollToBottom(); });
 }
@@ -642,12 +720,13 @@ void TDebugger::toggleBreakpoint(int tableRow) {
 bool TDebugger::addWatch(TWatchKind kind, const QString& text, const QString& conditionText) {
   TZ180Cpu& cpu = machine_.cpu();
   TZ180Debug& debug = cpu.debug;
-  auto range = TDebuggerModel::parseRange(text.toStdString(), kind == MemoryWriteKind ? 0xFFFFF : 0xFFFF);
+  const bool memory = kind == MemoryWriteKind || kind == MemoryReadKind;
+  auto range = TDebuggerModel::parseRange(text.toStdString(), memory ? 0xFFFFF : 0xFFFF);
   // A name: its logical address; a memory watch watches where the MMU maps it now.
   if (symbols() && kind != PortReadKind && kind != PortWriteKind && kind != PortReadWriteKind &&
       (!range || symbols()->find(text.trimmed().toStdString()))) {
     if (const std::optional<uint16_t> a = symbols()->parseAddress(text.toStdString())) {
-      const uint32_t at = kind == MemoryWriteKind ? cpu.translateAddress(*a) : *a;
+      const uint32_t at = memory ? cpu.translateAddress(*a) : *a;
       range = std::pair{at, at};
     }
   }
@@ -672,6 +751,7 @@ bool TDebugger::addWatch(TWatchKind kind, const QString& text, const QString& co
       debug.setCondition(cpu, uint16_t(range->first), condition);
       break;
     case MemoryWriteKind: debug.addMemoryWatch({range->first, range->second}); break;
+    case MemoryReadKind: debug.addMemoryReadWatch({range->first, range->second}); break;
     case PortReadKind:
     case PortWriteKind:
     case PortReadWriteKind:
@@ -690,6 +770,79 @@ void TDebugger::removeWatch() {
   if (i < 0 || size_t(i) >= entries_.size()) return;
   TDebuggerModel::remove(machine_.cpu().debug, entries_[size_t(i)]);
   watchesChanged();
+}
+
+bool TDebugger::setBreakCondition(uint16_t pc, const QString& text) {
+  TZ180Cpu& cpu = machine_.cpu();
+  if (!cpu.debug.hasBreakpoint(pc)) return false;
+  std::optional<TBreakCondition> condition;
+  if (!text.trimmed().isEmpty()) {
+    std::string error;
+    condition = TBreakCondition::compile(text.trimmed().toStdString(), symbols(), error);
+    if (!condition) {
+      report_(QString::fromUtf8("Bedingung \"%1\": %2").arg(text, qs(error)));
+      fillWatches();  // the list shows the condition as it stays
+      return false;
+    }
+  }
+  cpu.debug.setCondition(cpu, pc, std::move(condition));
+  watchesChanged();
+  return true;
+}
+
+void TDebugger::conditionEdited(QTreeWidgetItem* item, int column) {
+  if (filling_ || column != ConditionColumn) return;
+  const int i = watches_->indexOfTopLevelItem(item);
+  if (i < 0 || size_t(i) >= entries_.size() || entries_[size_t(i)].kind != TWatchEntry::TKind::Breakpoint) return;
+  const uint16_t pc = entries_[size_t(i)].pc;
+  const QString text = item->text(ConditionColumn);
+  // After the editor has closed: the list is filled afresh.
+  QTimer::singleShot(0, this, [this, pc, text] { setBreakCondition(pc, text); });
+}
+
+void TDebugger::setHistoryLength(int length) {
+  TZ180Debug& debug = machine_.cpu().debug;
+  const size_t used = debug.setHistoryLength(size_t(std::max(length, 0)));
+  saveDebugSettings(settings_, debug);
+  {
+    const QSignalBlocker block(historyLength_);
+    historyLength_->setValue(int(used));
+  }
+  historyBox_->setText(QStringLiteral("Die letzten %1 Befehle aufzeichnen").arg(used));
+  fillHistory();
+}
+
+bool TDebugger::startTrace(const QString& path) {
+  if (const std::optional<TFileError> e = run_.startTrace(path.toStdString())) {
+    report_(QString::fromStdString(e->path()) + QLatin1Char('\n') + QString::fromStdString(e->message()));
+    showTraceState();
+    return false;
+  }
+  showTraceState();
+  return true;
+}
+
+void TDebugger::stopTrace() {
+  const std::string path = run_.trace().path();
+  const uint64_t lines = run_.trace().lines();
+  const std::optional<TFileError> e = run_.stopTrace();
+  showTraceState();
+  if (e) {
+    report_(QString::fromStdString(e->path()) + QLatin1Char('\n') + QString::fromStdString(e->message()));
+    return;
+  }
+  traceLabel_->setText(QStringLiteral("%1: %2 Zeilen geschrieben").arg(QString::fromStdString(path)).arg(lines));
+  traceLabel_->setToolTip(traceLabel_->text());
+}
+
+void TDebugger::showTraceState() {
+  const TInstructionTrace& trace = run_.trace();
+  traceButton_->setText(trace.isOpen() ? QStringLiteral("Trace beenden") : QString::fromUtf8("Trace in Datei …"));
+  if (trace.isOpen())
+    traceLabel_->setText(QStringLiteral("%1: %2 Zeilen").arg(QString::fromStdString(trace.path())).arg(trace.lines()));
+  else if (!traceLabel_->text().contains(QStringLiteral("geschrieben")))
+    traceLabel_->setText(QStringLiteral("Kein Trace"));
+  traceLabel_->setToolTip(traceLabel_->text());
 }
 
 void TDebugger::watchesChanged() {

@@ -1,9 +1,11 @@
 // The debugger window (Shift+F12): the disassembly around PC with a gutter
 // of breakpoints, the commands Single Step, Step Over, Step Out, Run to
 // Cursor, Run and Stop, the list of breakpoints (with conditions and hit
-// counts) and watches, the history of the last instructions, the reason of
-// the last stop, the register pane (editable while stopped) and the memory
-// pane over the logical address space.
+// counts; a condition is edited in place) and watches (memory written or
+// read, ports), the history of the last instructions with their registers
+// (64 to 100 000 of them), the trace to a file, the reason of the last stop,
+// the register pane (editable while stopped) and the memory pane over the
+// logical address space.
 //
 // Symbols (TDebugSymbols: the ROM image's own files and those added with
 // "Symbole laden…") name addresses everywhere: label lines in the listing,
@@ -33,8 +35,12 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
+class QTreeView;
 class QTreeWidget;
+class QTreeWidgetItem;
+class THistoryTable;
 class TMachine;
 class TSymbolTable;
 class TMemoryPane;
@@ -47,7 +53,10 @@ class TDebugger : public QWidget {
 
  public:
   // The kinds the add row offers, in the order of its list.
-  enum TWatchKind { BreakpointKind, MemoryWriteKind, PortReadKind, PortWriteKind, PortReadWriteKind };
+  // (The list shows "Speicher lesen" after "Speicher schreiben".)
+  enum TWatchKind { BreakpointKind, MemoryWriteKind, PortReadKind, PortWriteKind, PortReadWriteKind, MemoryReadKind };
+  // The columns of the breakpoint and watch list.
+  enum TWatchColumn { KindColumn, RangeColumn, ConditionColumn, HitsColumn };
   // The columns of the disassembly.
   enum TColumn { GutterColumn, AddressColumn, PhysicalColumn, BytesColumn, InstructionColumn };
 
@@ -81,6 +90,15 @@ class TDebugger : public QWidget {
   void addSymbolFile(const QString& path);
   // Removes the list's current entry.
   void removeWatch();
+  // The condition of the breakpoint at pc, as typed (empty: none); false
+  // (and a report) when it does not compile.
+  bool setBreakCondition(uint16_t pc, const QString& text);
+  // The history's length (64 to 100 000; clamped), kept in the settings.
+  void setHistoryLength(int length);
+  // The trace into a file (created or emptied); false (and a report naming
+  // the path and the reason) when the file cannot be made.
+  bool startTrace(const QString& path);
+  void stopTrace();
 
   QTableWidget* disassembly() const { return listing_; }
   const std::vector<TListingRow>& rows() const { return rows_; }
@@ -91,8 +109,11 @@ class TDebugger : public QWidget {
   int tableRow(int index) const;
   int rowIndex(int tableRow) const;
   QTreeWidget* watchList() const { return watches_; }
-  QTreeWidget* historyList() const { return history_; }
+  QTreeView* historyList() const { return history_; }
   QCheckBox* historyBox() const { return historyBox_; }
+  QSpinBox* historyLengthBox() const { return historyLength_; }
+  QPushButton* traceButton() const { return traceButton_; }
+  QLabel* traceLabel() const { return traceLabel_; }
   QString reasonText() const;
   QComboBox* watchKindBox() const { return kindBox_; }
   QLineEdit* watchEdit() const { return watchEdit_; }
@@ -114,6 +135,8 @@ class TDebugger : public QWidget {
   void fillListing();
   void fillWatches();
   void fillHistory();
+  void showTraceState();
+  void conditionEdited(QTreeWidgetItem* item, int column);
   void markGutter();
   void watchesChanged();
   void setReason(const QString& text, bool alert);
@@ -142,8 +165,13 @@ class TDebugger : public QWidget {
   std::vector<int> tableRows_;  // rows_ index -> table row
   std::vector<int> indexes_;    // table row -> rows_ index, -1 for a label line
   QPushButton* removeButton_ = nullptr;
-  QTreeWidget* history_ = nullptr;
+  QTreeView* history_ = nullptr;
+  THistoryTable* historyTable_ = nullptr;
   QCheckBox* historyBox_ = nullptr;
+  QSpinBox* historyLength_ = nullptr;
+  QPushButton* traceButton_ = nullptr;
+  QLabel* traceLabel_ = nullptr;
+  bool filling_ = false;  // fillWatches is at work: no edits to take
   std::vector<TWatchEntry> entries_;
   std::function<void(const QString&)> report_;
 };

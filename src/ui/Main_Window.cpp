@@ -447,12 +447,14 @@ void TMainWindow::FormShow() {
   };
   runControl_->onError = [this](const TFileError& e) { report(e); };
   runControl_->onBreak = [this](const TStopReason& reason) { showBreak(reason); };
-  loadDebugSettings(settings_, machine_->cpu().debug);  // the debugger's breakpoints and watches
+  // The debugger's breakpoints (with their conditions), watches and history.
+  const std::vector<std::string> debugProblems = loadDebugSettings(settings_, *machine_);
   runControl_->loadSlowRunSpeed();
   syncSpeedMenu();
 
   for (const TFileError& e : errors) report(e);
   for (const std::string& w : machine_->warnings()) report_(QString::fromStdString(w));
+  for (const std::string& p : debugProblems) report_(QString::fromStdString(p));
   // What start-up did by itself (an image gone missing, a disk of the wrong
   // size): said without stopping the user, and kept on standard error.
   std::string said;

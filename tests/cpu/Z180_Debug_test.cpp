@@ -1,7 +1,9 @@
 // Breakpoints, watches, run targets (step over, step out, run to cursor) and
 // the history, on the processor's checking step loop.
+#include "Symbol_Table.h"
 #include "Test_Machine.h"
 #include "Z180_Debug.h"
+#include "Allocation_Counter.h"
 
 #include <gtest/gtest.h>
 
@@ -450,9 +452,11 @@ TEST(Z180Debug, HistoryShowsTheWayIntoATrap) {
   m.debug().setHistoryEnabled(true);
   m.run(20);
 
-  const std::vector<THistoryEntry> expected = {
+  const std::vector<std::pair<uint16_t, uint32_t>> expected = {
       {0x1000, 0x21000}, {0x1002, 0x21002}, {0x1008, 0x21008}, {0x0000, 0x00000}};
-  EXPECT_EQ(m.debug().history(), expected);
+  std::vector<std::pair<uint16_t, uint32_t>> where;
+  for (const THistoryEntry& e : m.debug().history()) where.emplace_back(e.pc, e.physicalPc);
+  EXPECT_EQ(where, expected);
   EXPECT_TRUE(m.cpu.ITC & 0x80);
   EXPECT_TRUE(m.cpu.halted);
 }
@@ -468,6 +472,173 @@ TEST(Z180Debug, HistoryKeepsTheLast64) {
   m.debug().setHistoryEnabled(false);
   EXPECT_TRUE(m.debug().history().empty());
   EXPECT_FALSE(m.debug().active());
+}
+
+TEST(Z180Debug, ReadWatchStopsRightAfterTheReadingInstruction) {
+  struct TRow {
+    const char* what;
+    std::initializer_list<uint8_t> code;  // at 1000H: three NOPs, the reading instruction at 1003H
+    uint32_t watch;                       // physical
+    uint8_t value;
+    uint16_t pcAfter;
+    uint16_t logical;  // the address the instruction used
+    uint32_t steps = 4;
+  };
+  const TRow rows[] = {
+      {"LD A,(nn)", {0, 0, 0, 0x3A, 0x02, 0x80, 0x76}, 0x08002, 0xC3, 0x1006, 0x8002},
+      {"LD HL,(nn), its second byte", {0, 0, 0, 0x2A, 0x00, 0x80, 0x76}, 0x08001, 0xC2, 0x1006, 0x8001},
+      {"CP (IX+2)", {0, 0, 0, 0xDD, 0xBE, 0x02, 0x76}, 0x08002, 0xC3, 0x1006, 0x8002},
+      {"BIT 0,(HL)", {0, 0, 0, 0xCB, 0x46, 0x76}, 0x08000, 0xC1, 0x1005, 0x8000},
+      {"LDIR, its third source byte (one byte a step)", {0, 0, 0, 0xED, 0xB0}, 0x08002, 0xC3, 0x1003, 0x8002, 6},
+      {"POP DE", {0, 0, 0, 0xD1, 0x76}, 0x0E001, 0x12, 0x1004, 0xE001},
+      {"RET", {0, 0, 0, 0xC9}, 0x0E000, 0x34, 0x1234, 0xE000},
+      {"EX (SP),HL", {0, 0, 0, 0xE3, 0x76}, 0x0E001, 0x12, 0x1004, 0xE001},
+      // Logical F000H is physical 1F000H with CBR = 10H.
+      {"LD A,(DE) through the MMU", {0, 0, 0, 0x1A, 0x76}, 0x1F000, 0x5D, 0x1004, 0xF000},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    TProgram m(0x1000, row.code, "256KB");
+    m.load(0x8000, {0xC1, 0xC2, 0xC3, 0xC4});
+    m.load(0xE000, {0x34, 0x12});
+    m.load(0x1F000, {0x5D});
+    m.cpu.HL.w = 0x8000;
+    m.cpu.IX = 0x8000;
+    m.cpu.DE.w = 0xF000;
+    m.cpu.BC.w = 0x0004;
+    m.cpu.SP = 0xE000;
+    m.cpu.CBAR = 0xF0;
+    m.cpu.CBR = 0x10;
+    m.debug().addMemoryReadWatch({row.watch, row.watch});
+
+    const std::optional<TStopReason> r = m.run();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, TKind::MemoryRead);
+    EXPECT_EQ(r->pc, 0x1003);
+    EXPECT_EQ(r->address, row.watch);
+    EXPECT_EQ(r->value, row.value);
+    EXPECT_EQ(r->logicalAddress, row.logical);
+    EXPECT_FALSE(r->byDma);
+    EXPECT_EQ(m.cpu.PC, row.pcAfter);
+    EXPECT_EQ(r->stepsNotRun, 1000u - row.steps);
+  }
+}
+
+TEST(Z180Debug, ReadWatchIgnoresFetchesAndWrites) {
+  // The watch covers the program's own bytes (opcodes and the immediate
+  // operands of LD A,n and LD HL,nn) and a byte that is only written.
+  TProgram m(0x1000, {0x3E, 0x99, 0x21, 0x00, 0x80, 0x77, 0x32, 0x01, 0x80, 0x76});
+  m.debug().addMemoryReadWatch({0x01000, 0x0100F});
+  m.debug().addMemoryReadWatch({0x08000, 0x08001});
+  EXPECT_FALSE(m.run());
+  EXPECT_TRUE(m.cpu.halted);
+  EXPECT_EQ(m.peek(0x8001), 0x99);
+
+  // Taken away, nothing is set any more: the plain loop runs.
+  m.debug().removeMemoryReadWatch({0x01000, 0x0100F});
+  m.debug().removeMemoryReadWatch({0x08000, 0x08001});
+  EXPECT_TRUE(m.debug().memoryReadWatches().empty());
+  EXPECT_FALSE(m.debug().active());
+}
+
+TEST(Z180Debug, ReadWatchSeesTheDmaSource) {
+  TProgram m(0x1000, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0xF8});
+  m.load(0x8000, {0x11, 0x22, 0x33, 0x44, 0x55});
+  m.cpu.SAR0 = 0x08000;
+  m.cpu.DAR0 = 0x0A000;
+  m.cpu.BCR0 = 5;
+  m.cpu.DMODE = 0x00;
+  m.cpu.DSTAT = 0x41;
+  m.debug().addMemoryReadWatch({0x08002, 0x08002});
+
+  const std::optional<TStopReason> r = m.run();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kind, TKind::MemoryRead);
+  EXPECT_TRUE(r->byDma);
+  EXPECT_EQ(r->address, 0x08002u);
+  EXPECT_EQ(r->value, 0x33);
+  EXPECT_FALSE(r->logicalAddress);
+  EXPECT_EQ(r->pc, 0x1002);
+  EXPECT_EQ(m.peek(0x0A002), 0x33);  // the transfer happened
+}
+
+TEST(Z180Debug, DescribedReasons) {
+  using K = TKind;
+  TSymbolTable symbols;
+  symbols.add("puts", 0x0473);
+  symbols.add("ticks", 0xF102);
+  struct TCase {
+    TStopReason reason;
+    bool named;
+    const char* text;
+  };
+  const TCase cases[] = {
+      {{K::Breakpoint, 0x0559, 0x00559}, false, "Breakpoint at 0559 (00559)"},
+      {{K::Breakpoint, 0x0476, 0x00476}, true, "Breakpoint at 0476 (00476) puts+3"},
+      {{K::MemoryWrite, 0x0148, 0x00148, 0xF102, 0x00}, false, "Write 00 to 0F102 by the instruction at 0148 (00148)"},
+      {{K::MemoryRead, 0x0476, 0x00476, 0x1F102, 0x3F, false, 0, 0xF102},
+       true,
+       "Read 3F from 1F102 (ticks) by the instruction at 0476 (00476) puts+3"},
+      {{K::MemoryRead, 0x1002, 0x01002, 0x08002, 0x33, true}, true, "Read 33 from 08002 by DMA during 1002 (01002)"},
+      {{K::PortRead, 0x054A, 0x0054A, 0x0008, 0x3F},
+       false,
+       "Read 3F from port 0008 by the instruction at 054A (0054A)"},
+      {{K::PortWrite, 0xF000, 0x1F000, 0x00FF, 0x01},
+       false,
+       "Write 01 to port 00FF by the instruction at F000 (1F000)"},
+      {{K::Arrived, 0x0475, 0x00475}, true, "Arrived at 0475 (00475) puts+2"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(c.reason.describe(c.named ? &symbols : nullptr), c.text);
+}
+
+TEST(Z180Debug, HistoryKeepsTheRegistersEachInstructionLeft) {
+  TProgram checked(0x1000, kBusy);
+  TProgram plain(0x1000, kBusy);
+  checked.debug().setHistoryEnabled(true);
+  checked.run(200);
+  // The plain loop one step at a time, the registers after each step.
+  std::vector<THistoryEntry> expected;
+  for (int i = 0; i < 200; ++i) {
+    THistoryEntry e{plain.cpu.PC, plain.cpu.translateAddress(plain.cpu.PC)};
+    plain.cpu.step(1);
+    e.af = plain.cpu.AF.w;
+    e.bc = plain.cpu.BC.w;
+    e.de = plain.cpu.DE.w;
+    e.hl = plain.cpu.HL.w;
+    e.ix = plain.cpu.IX;
+    e.iy = plain.cpu.IY;
+    e.sp = plain.cpu.SP;
+    expected.push_back(e);
+  }
+  expected.erase(expected.begin(), expected.end() - TZ180Debug::kHistorySize);
+  EXPECT_EQ(checked.debug().history(), expected);
+}
+
+TEST(Z180Debug, HistoryLengthIsClampedAndAllocatedWhenSet) {
+  struct TRow {
+    size_t asked, used;
+  };
+  // Below 64 and above 100000 are clamped, not refused: the settings file
+  // and the window give the length, and either may hold anything.
+  const TRow rows[] = {{0, 64}, {63, 64}, {64, 64}, {65, 65}, {100000, 100000}, {100001, 100000}};
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.asked);
+    TProgram m(0x0000, {});  // NOPs all the way
+    EXPECT_EQ(m.debug().setHistoryLength(row.asked), row.used);
+    EXPECT_EQ(m.debug().historyLength(), row.used);
+    m.debug().setHistoryEnabled(true);
+    const uint32_t steps = uint32_t(row.used) + 100;
+    const long before = testsupport::allocations;
+    m.cpu.step(steps);
+    EXPECT_EQ(testsupport::allocations, before);  // the step loop allocates nothing
+    const std::vector<THistoryEntry> h = m.debug().history();
+    ASSERT_EQ(h.size(), row.used);
+    EXPECT_EQ(h.front().pc, uint16_t(steps - row.used));
+    EXPECT_EQ(h.back().pc, uint16_t(steps - 1));
+    // A new length starts afresh.
+    m.debug().setHistoryLength(row.used + 1);
+    EXPECT_TRUE(m.debug().history().empty());
+  }
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ TEST(DebuggerModel, HistoryRowsDecodeFromPhysicalMemory) {
   EXPECT_EQ(texts(rows), std::vector<std::string>({"LD A,07H", "INC A", "NOP"}));
   EXPECT_EQ(rows[1].pc, 0x0002);
   EXPECT_EQ(rows[1].physicalPc, 0x00002u);
+  // The registers as each instruction left them, as a trace line shows them.
+  EXPECT_EQ(rows[0].registers, "AF=0700 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=0000");
+  EXPECT_EQ(rows[1].registers.substr(0, 7), "AF=0800");
 }
 
 TEST(DebuggerModel, ReasonTexts) {
@@ -91,6 +94,9 @@ TEST(DebuggerModel, ReasonTexts) {
       {{K::PortRead, 0x054A, 0x0054A, 0x0008, 0x3F}, "Port 0008 gelesen (3F) vom Befehl bei 054A (0054A)"},
       {{K::PortWrite, 0xF000, 0x1F000, 0x00FF, 0x01}, "Port 00FF geschrieben (01) vom Befehl bei F000 (1F000)"},
       {{K::Arrived, 0x0475, 0x00475}, "Ziel erreicht bei 0475 (00475)"},
+      {{K::MemoryRead, 0x04A5, 0x004A5, 0xF102, 0x3F}, "Speicher 0F102 gelesen (3F) vom Befehl bei 04A5 (004A5)"},
+      {{K::MemoryRead, 0x1002, 0x01002, 0x8002, 0x33, true},
+       "Speicher 08002 gelesen (33) von DMA während 1002 (01002)"},
   };
   for (const TCase& c : cases) EXPECT_EQ(TDebuggerModel::reasonText(c.reason), c.text);
 
@@ -99,6 +105,12 @@ TEST(DebuggerModel, ReasonTexts) {
   EXPECT_EQ(TDebuggerModel::reasonText({K::Breakpoint, 0x0476, 0x00476}, &symbols),
             "Haltepunkt bei puts+3 = 0476 (00476)");
   EXPECT_EQ(TDebuggerModel::reasonText({K::Breakpoint, 0x0400, 0x00400}, &symbols), "Haltepunkt bei 0400 (00400)");
+  // A watched byte is named by the logical address the instruction used.
+  symbols.add("ticks", 0xF102);
+  EXPECT_EQ(TDebuggerModel::reasonText({K::MemoryRead, 0x0476, 0x00476, 0x1F102, 0x3F, false, 0, 0xF102}, &symbols),
+            "Speicher 1F102 (ticks) gelesen (3F) vom Befehl bei puts+3 = 0476 (00476)");
+  EXPECT_EQ(TDebuggerModel::reasonText({K::MemoryWrite, 0x0476, 0x00476, 0x1F103, 0x01, false, 0, 0xF103}, &symbols),
+            "Speicher 1F103 (ticks+1) geschrieben (01) vom Befehl bei puts+3 = 0476 (00476)");
 }
 
 TEST(DebuggerModel, ListingWithSymbolsCarriesLabelsAndNames) {
@@ -123,6 +135,7 @@ TEST(DebuggerModel, WatchEntriesAndTheirRemoval) {
   debug.setBreakpoint(0x0559, true);
   debug.addMemoryWatch({0xF102, 0xF105});
   debug.addMemoryWatch({0x08000, 0x08000});
+  debug.addMemoryReadWatch({0x0F102, 0x0F102});
   debug.addPortWatch({0x0070, 0x0074, true, true});
   debug.addPortWatch({0x0008, 0x0008, true, false});
   debug.addPortWatch({0x00FF, 0x00FF, false, true});
@@ -131,7 +144,8 @@ TEST(DebuggerModel, WatchEntriesAndTheirRemoval) {
   for (const TWatchEntry& e : entries) rows.push_back(e.kindText + " " + e.rangeText);
   EXPECT_EQ(rows,
             std::vector<std::string>({"Haltepunkt 0559", "Speicher schreiben 0F102-0F105", "Speicher schreiben 08000",
-                                      "Port lesen/schreiben 0070-0074", "Port lesen 0008", "Port schreiben 00FF"}));
+                                      "Speicher lesen 0F102", "Port lesen/schreiben 0070-0074", "Port lesen 0008",
+                                      "Port schreiben 00FF"}));
   for (const TWatchEntry& e : entries) TDebuggerModel::remove(debug, e);
   EXPECT_FALSE(debug.active());
 }

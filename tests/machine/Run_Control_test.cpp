@@ -1,15 +1,21 @@
 // The run control with the processor's debugging stops: Run, Slow Run and
-// Single Step against breakpoints, and runs towards a planned target.
+// Single Step against breakpoints, runs towards a planned target, and the
+// trace the commands write.
 #include "Machine.h"
 #include "Run_Control.h"
 #include "System_Memory.h"
 #include "System_Settings.h"
 #include "Virtual_Clock.h"
 #include "Z180_CPU.h"
+#include "Temp_Dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +152,67 @@ TEST_F(RunControlDebug, RunForgetsAnEarlierRunTarget) {
   EXPECT_TRUE(breaks.empty());
   EXPECT_TRUE(cpu().halted);
   control.stop();
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The runner's trace test program (tests/runner/Tessaline_Run_Debug_test.cpp),
+// stepped through with the debugger's commands instead: the file is the
+// runner's --trace file line for line.
+TEST_F(RunControlDebug, TraceOfTheCommandsIsTheRunnersTrace) {
+  load(0x0000, {0x31, 0x00, 0x01, 0x06, 0x02, 0xCD, 0x18, 0x00, 0x10, 0xFB, 0xDD, 0x21, 0x20,
+                0x00, 0xDD, 0x77, 0x05, 0xED, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3C, 0xC9});
+  TTempDir dir{"tess-run-control-trace"};
+  const std::string path = (dir / "trace.txt").string();
+  ASSERT_FALSE(control.startTrace(path));
+  EXPECT_TRUE(control.trace().isOpen());
+  control.singleStep();  // LD SP,0100H
+  control.singleStep();  // LD B,02H
+  control.singleStep();  // CALL 0018H
+  control.stepOut();     // INC A, RET
+  clock.advance(10);
+  control.stepOver();  // DJNZ: CALL, INC A, RET, DJNZ; arrives before 000AH (no line for that)
+  clock.advance(10);
+  cpu().debug.setBreakpoint(0x0003, true);
+  control.run();  // LD IX, LD (IX+05H),A, the trap, LD SP; held before 0003H (no line)
+  clock.advance(10);
+  ASSERT_EQ(breaks.size(), 3u);
+  EXPECT_EQ(breaks[2].kind, TKind::Breakpoint);
+  EXPECT_EQ(control.trace().lines(), 14u);
+  ASSERT_FALSE(control.stopTrace());
+  EXPECT_FALSE(control.trace().isOpen());
+  EXPECT_EQ(slurp(path), slurp(std::filesystem::path(TESS_TESTS_DIR) / "runner" / "Tessaline_Run_trace.txt"));
+
+  // Stopped, nothing more is written.
+  control.singleStep();
+  EXPECT_EQ(slurp(path).size(),
+            slurp(std::filesystem::path(TESS_TESTS_DIR) / "runner" / "Tessaline_Run_trace.txt").size());
+}
+
+TEST_F(RunControlDebug, TraceFileErrorsNameThePathAndEndTheRun) {
+  const std::optional<TFileError> refused = control.startTrace("/nonexistent/trace.txt");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->path(), "/nonexistent/trace.txt");
+  EXPECT_EQ(refused->message(), "No such file or directory");
+  EXPECT_FALSE(control.trace().isOpen());
+
+  // A device that takes no data: the first write that reaches it fails.
+  std::vector<TFileError> errors;
+  control.onError = [&errors](const TFileError& e) { errors.push_back(e); };
+  ASSERT_FALSE(control.startTrace("/dev/full"));
+  control.run();
+  clock.advance(10);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].path(), "/dev/full");
+  EXPECT_EQ(errors[0].message(), "No space left on device");
+  EXPECT_EQ(control.state(), TRunControl::TState::Stopped);
+  EXPECT_FALSE(control.trace().isOpen());
+  EXPECT_FALSE(control.stopTrace());  // already ended and reported
 }
 
 }  // namespace

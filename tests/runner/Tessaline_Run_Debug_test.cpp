@@ -1,5 +1,6 @@
 // The runner's debugging options as a process: --break, --watch,
-// --watch-port, --history, --trace and --trace-limit.
+// --watch-read, --watch-port, --history, --history-length, --trace and
+// --trace-limit.
 #include "Runner_Debug.h"
 #include "Temp_Dir.h"
 
@@ -90,7 +91,10 @@ TEST_F(RunnerDebug, WatchesStopAfterTheAccessWithTheHistory) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Write 02 to 00025 by the instruction at 000E (0000E)");
   EXPECT_NE(r.out.find("PC=0011"), std::string::npos) << r.out;
-  const std::string tail = "0000A  000A  LD IX,0020H\n0000E  000E  LD (IX+05H),A\n";
+  // Each history line carries the registers as its instruction left them.
+  const std::string tail =
+      "0000A  000A  LD IX,0020H        AF=0200 BC=0000 DE=0000 HL=0000 IX=0020 IY=0000 SP=0100\n"
+      "0000E  000E  LD (IX+05H),A      AF=0200 BC=0000 DE=0000 HL=0000 IX=0020 IY=0000 SP=0100\n";
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 
   // The return address the CALL pushes.
@@ -100,6 +104,55 @@ TEST_F(RunnerDebug, WatchesStopAfterTheAccessWithTheHistory) {
   r = run("--watch-port 1234 --steps 1000");  // nothing goes there
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "");
+}
+
+TEST_F(RunnerDebug, ReadWatchStopsAfterTheReadNotAtFetches) {
+  // RET takes the return address 0008H the CALL pushed at 00FEH.
+  TRun r = run("--watch-read FE --steps 1000");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "Read 08 from 000FE by the instruction at 0019 (00019)");
+  EXPECT_NE(r.out.find("PC=0008"), std::string::npos) << r.out;
+
+  // The program's own bytes are fetched, never read as data; 0025H is
+  // only written.
+  r = run("--watch-read 0:0x20 --watch-read 25 --steps 1000");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+
+  r = run("--watch-read 100000 --steps 10");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("--watch-read"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerDebug, HistoryLengthTakes64To100000AndMatchesTheTrace) {
+  struct TRow {
+    const char* length;
+    bool accepted;
+  };
+  const TRow rows[] = {{"63", false}, {"64", true}, {"100000", true}, {"100001", false}, {"", false}, {"x", false}};
+  for (const TRow& row : rows) {
+    const TRun r = run(std::string("--watch 25 --steps 1000 --history-length '") + row.length + "'");
+    EXPECT_EQ(r.exitCode, row.accepted ? 0 : 2) << row.length << ": " << r.err;
+    if (!row.accepted) {
+      EXPECT_NE(r.err.find("--history-length"), std::string::npos) << r.err;
+    }
+  }
+
+  // --history-length implies --history. The 12 instructions up to the watch
+  // are all there, and each line's registers are its trace line's.
+  const TRun r = run("--watch 25 --steps 1000 --history-length 100 --trace t.txt");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream out(r.out), trace(slurp(dir / "t.txt"));
+  std::vector<std::string> history, traced;
+  for (std::string line; std::getline(out, line);)
+    if (line.size() > 14 && line[5] == ' ' && line[12] == ' ') history.push_back(line);
+  for (std::string line; std::getline(trace, line);) traced.push_back(line);
+  ASSERT_EQ(history.size(), 12u) << r.out;
+  ASSERT_EQ(traced.size(), 12u);
+  for (size_t i = 0; i < history.size(); ++i) {
+    EXPECT_EQ(history[i].substr(0, 5), traced[i].substr(0, 5));  // physical PC
+    EXPECT_EQ(history[i].substr(history[i].find("AF=")), traced[i].substr(traced[i].find("AF="))) << i;
+  }
 }
 
 TEST_F(RunnerDebug, TraceOfASmallProgramMatchesTheExpectedFile) {

@@ -86,7 +86,7 @@ TEST_F(RunnerProgram, HexAwayFromZeroStartsAtPcAndStopsByName) {
   // --symbols; without one, the same program by number.
   const TRun own = run("--load p.ihx --pc 2200 --watch 9000 --steps 1000");
   EXPECT_EQ(own.exitCode, 0) << own.err;
-  EXPECT_EQ(own.out.substr(0, own.out.find('\n')), "Write 42 to 09000 by the instruction at 2206 (02206) loop+4");
+  EXPECT_EQ(own.out.substr(0, own.out.find('\n')), "Write 42 to 09000 (buf) by the instruction at 2206 (02206) loop+4");
   fs::remove(dir / "p.sym");
   const TRun plain = run("--load p.ihx --pc 2200 --watch 9000 --steps 1000");
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
@@ -96,8 +96,9 @@ TEST_F(RunnerProgram, HexAwayFromZeroStartsAtPcAndStopsByName) {
 TEST_F(RunnerProgram, AWatchByNameAndTheExitPort) {
   const TRun watched = run(std::string(kProgram) + " --watch buf --steps 1000");
   EXPECT_EQ(watched.exitCode, 0) << watched.err;
+  // The watched byte and the instruction, each by name.
   EXPECT_EQ(watched.out.substr(0, watched.out.find('\n')),
-            "Write 42 to 09000 by the instruction at 2206 (02206) loop+4");
+            "Write 42 to 09000 (buf) by the instruction at 2206 (02206) loop+4");
 
   // The program's write to the exit port ends the run with its value,
   // before the HALT, with no stop report.

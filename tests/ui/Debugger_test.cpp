@@ -30,6 +30,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QSpinBox>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -372,7 +374,7 @@ TEST(Debugger, OpenedWhileRunningShowsTheListsAndTheListing) {
     TDebugger& d = *f.debugger();
     EXPECT_EQ(f.watchRows(), QStringList({"Haltepunkt 0020"}));
     EXPECT_TRUE(d.historyBox()->isChecked());
-    EXPECT_GT(d.historyList()->topLevelItemCount(), 0);
+    EXPECT_GT(d.historyList()->model()->rowCount(), 0);
     EXPECT_GT(d.disassembly()->rowCount(), 0);
     EXPECT_EQ(d.reasonText(), QString::fromUtf8("Läuft …"));
     f.command("actionDebugger")->trigger();
@@ -394,17 +396,23 @@ TEST(Debugger, HistoryShowsHowATrapWasReached) {
   f.runFor();
   ASSERT_EQ(f.cpu().PC, 0x0000);
   EXPECT_EQ(d.reasonText(), QStringLiteral("Haltepunkt bei 0000 (00000)"));
-  QTreeWidget* history = d.historyList();
-  ASSERT_EQ(history->topLevelItemCount(), 3);
+  const QAbstractItemModel* history = d.historyList()->model();
+  ASSERT_EQ(history->rowCount(), 3);
   QStringList rows;
   for (int i = 0; i < 3; ++i) {
-    const QTreeWidgetItem* item = history->topLevelItem(i);
-    rows << item->text(0) + QLatin1Char(' ') + item->text(1) + QLatin1Char(' ') + item->text(2);
+    QStringList cells;
+    for (int c = 0; c < 3; ++c) cells << history->index(i, c).data().toString();
+    rows << cells.join(QLatin1Char(' '));
   }
   EXPECT_EQ(rows, QStringList({"0020 00020 LD A,05H", "0022 00022 INC A", "0023 00023 TRAP"}));
+  // Each with the registers it left; the trap pushed the return address.
+  EXPECT_EQ(history->index(0, 3).data().toString(),
+            QStringLiteral("AF=0500 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=8000"));
+  EXPECT_EQ(history->index(2, 3).data().toString(),
+            QStringLiteral("AF=0600 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=7FFE"));
   // Switching the history off empties it.
   d.historyBox()->setChecked(false);
-  EXPECT_EQ(history->topLevelItemCount(), 0);
+  EXPECT_EQ(history->rowCount(), 0);
   EXPECT_FALSE(f.cpu().debug.historyEnabled());
 }
 
@@ -415,14 +423,13 @@ TEST(Debugger, HistoryKeepsTheNewestInSight) {
   d.run();
   f.runFor();  // round the loop at 000B
   d.stop();
-  QTreeWidget* history = d.historyList();
-  ASSERT_EQ(history->topLevelItemCount(), 64);
+  QTreeView* history = d.historyList();
+  ASSERT_EQ(history->model()->rowCount(), 64);
   // The list scrolls once its layout has run: wait for that, not for a time.
-  const auto lastInSight = [history] {
-    return history->viewport()->rect().contains(history->visualItemRect(history->topLevelItem(63)));
-  };
+  const QModelIndex last = history->model()->index(63, 0);
+  const auto lastInSight = [history, last] { return history->viewport()->rect().contains(history->visualRect(last)); };
   EXPECT_TRUE(QTest::qWaitFor(lastInSight, 5000))
-      << history->visualItemRect(history->topLevelItem(63)).y() << " " << history->viewport()->height();
+      << history->visualRect(last).y() << " " << history->viewport()->height();
 }
 
 TEST(Debugger, SymbolsNameTheListingTheListAndTheStop) {
@@ -558,6 +565,99 @@ TEST(Debugger, RefreshingLeavesTheMachineAlone) {
   d.setRunning(false);
   EXPECT_EQ(state(), before);
   EXPECT_TRUE(f.errors.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Debugger, AReadWatchFromTheAddRowStopsAfterTheRead) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  // RET at 0015H takes the return address 0006H the CALL pushed at 7FFEH.
+  d.watchKindBox()->setCurrentText(QStringLiteral("Speicher lesen"));
+  QTest::keyClicks(d.watchEdit(), QStringLiteral("7FFE"));
+  QTest::keyClick(d.watchEdit(), Qt::Key_Return);
+  EXPECT_TRUE(f.errors.isEmpty()) << f.errors.join(", ").toStdString();
+  EXPECT_EQ(f.watchRows(), QStringList({"Speicher lesen 07FFE"}));
+  EXPECT_EQ(f.cpu().debug.memoryReadWatches(), std::vector<TMemoryWatch>({{0x7FFE, 0x7FFE}}));
+  EXPECT_EQ(f.settings->readString("Debugger", "MemoryReadWatches", ""), "07FFE-07FFE");
+  EXPECT_TRUE(f.cpu().debug.memoryWatches().empty());  // the CALL's write does not stop it
+  d.run();
+  f.runFor();
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Speicher 07FFE gelesen (06) vom Befehl bei 0015 (00015)"));
+  EXPECT_EQ(f.cpu().PC, 0x0006);
+}
+
+TEST(Debugger, ConditionsAreEditedInTheListWhichCountsTheHits) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  // 000B JR 000BH runs for ever with A = 02H.
+  ASSERT_TRUE(d.addWatch(TDebugger::BreakpointKind, QStringLiteral("B"), QStringLiteral("A == 3")));
+  d.run();
+  f.runFor();
+  EXPECT_EQ(f.window->runControl()->state(), TRunControl::TState::Running);
+  d.stop();
+  QTreeWidgetItem* item = d.watchList()->topLevelItem(0);
+  EXPECT_EQ(item->text(TDebugger::ConditionColumn), QStringLiteral("A == 3"));
+  EXPECT_EQ(item->text(TDebugger::HitsColumn), QStringLiteral("0"));
+  EXPECT_TRUE(item->flags() & Qt::ItemIsEditable);
+
+  // Edited in place, as the delegate's editor leaves it.
+  item->setText(TDebugger::ConditionColumn, QStringLiteral("A == 2"));
+  QTRY_COMPARE(f.cpu().debug.condition(0x000B)->text(), std::string("A == 2"));
+  EXPECT_EQ(f.settings->readString("Debugger", "BreakConditions", ""), "000B=A == 2");
+  d.run();
+  f.runFor();
+  EXPECT_EQ(d.reasonText(), QStringLiteral("Haltepunkt bei 000B (0000B)"));
+  EXPECT_EQ(d.watchList()->topLevelItem(0)->text(TDebugger::HitsColumn), QStringLiteral("1"));
+
+  // A condition that does not compile is reported and changes nothing.
+  f.errors.clear();
+  EXPECT_FALSE(d.setBreakCondition(0x000B, QStringLiteral("A ==")));
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_TRUE(f.errors[0].startsWith(QStringLiteral("Bedingung \"A ==\": Spalte"))) << f.errors[0].toStdString();
+  EXPECT_EQ(d.watchList()->topLevelItem(0)->text(TDebugger::ConditionColumn), QStringLiteral("A == 2"));
+  // An empty one takes it away.
+  EXPECT_TRUE(d.setBreakCondition(0x000B, QString()));
+  EXPECT_FALSE(f.cpu().debug.condition(0x000B));
+  EXPECT_EQ(f.settings->readString("Debugger", "BreakConditions", "x"), "");
+}
+
+TEST(Debugger, HistoryLengthAndTraceFromTheWindow) {
+  TDebuggerFixture f;
+  TDebugger& d = f.open();
+  EXPECT_EQ(d.historyLengthBox()->value(), 64);
+  EXPECT_EQ(d.historyBox()->text(), QStringLiteral("Die letzten 64 Befehle aufzeichnen"));
+  d.historyLengthBox()->setValue(100);
+  EXPECT_EQ(f.cpu().debug.historyLength(), 100u);
+  EXPECT_EQ(f.settings->readInteger("Debugger", "HistoryLength", 0), 100);
+  EXPECT_EQ(d.historyBox()->text(), QStringLiteral("Die letzten 100 Befehle aufzeichnen"));
+  EXPECT_EQ(d.historyLengthBox()->maximum(), 100000);
+  EXPECT_EQ(d.historyLengthBox()->minimum(), 64);
+
+  // The trace: three single steps, three lines as tessaline-run writes them.
+  const std::string path = (f.dir / "trace.txt").string();
+  EXPECT_EQ(d.traceLabel()->text(), QStringLiteral("Kein Trace"));
+  ASSERT_TRUE(d.startTrace(QString::fromStdString(path)));
+  EXPECT_EQ(d.traceButton()->text(), QStringLiteral("Trace beenden"));
+  for (int i = 0; i < 3; ++i) f.command("actionSingleStep")->trigger();
+  EXPECT_EQ(d.traceLabel()->text(), QString::fromStdString(path + ": 3 Zeilen"));
+  d.traceButton()->click();  // ends it
+  EXPECT_EQ(d.traceButton()->text(), QString::fromUtf8("Trace in Datei …"));
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "00000  31 00 80     LD SP,8000H        AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=8000\n"
+            "00003  CD 10 00     CALL 0010H         AF=0000 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=7FFE\n"
+            "00010  3E 01        LD A,01H           AF=0100 BC=0000 DE=0000 HL=0000 IX=0000 IY=0000 SP=7FFE\n");
+
+  f.errors.clear();
+  EXPECT_FALSE(d.startTrace(QStringLiteral("/nonexistent/trace.txt")));
+  ASSERT_EQ(f.errors.size(), 1);
+  EXPECT_EQ(f.errors[0], QStringLiteral("/nonexistent/trace.txt\nNo such file or directory"));
+  EXPECT_EQ(d.traceButton()->text(), QString::fromUtf8("Trace in Datei …"));
 }
 
 }  // namespace
