@@ -426,8 +426,14 @@ __attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { r
 // is set in debug (breakpoints, watches, history, a run target).
 void TZ180Cpu::step(uint32_t count) {
   refreshMap();
+#ifdef TESS_NO_DEBUG_HOOKS
+  // Only for scripts/bench --no-hooks: the loop as it would be without the
+  // debugger, to show that the debugger costs nothing while nothing is set.
+  runPlain(count);
+#else
   if (debug.active())
     runChecked(count);
   else
     runPlain(count);
+#endif
 }
