@@ -19,9 +19,11 @@
 //   Z180_CPU.cpp             construction, reset, interrupts, snapshots
 //   Z180_CPU_Inline.h        bus helpers and the ALU primitives (inlined)
 //   Z180_CPU_Main.cpp        the step loop and the unprefixed instructions
-//   Z180_CPU_CB.cpp          CB: rotates, shifts, bit operations
-//   Z180_CPU_Indexed.cpp     DD/FD and DDCB/FDCB: IX and IY
-//   Z180_CPU_ED.cpp          ED: Z80 extended set and Z180 additions
+//   Z180_CPU_CB.h            CB: rotates, shifts, bit operations
+//   Z180_CPU_Indexed.h       DD/FD and DDCB/FDCB: IX and IY
+//   Z180_CPU_ED.h            ED: Z80 extended set and Z180 additions
+//                            (these three are included by Z180_CPU_Main.cpp
+//                            so that the step loops inline them)
 //   Z180_CPU_IoRegisters.cpp ioRead/ioWrite and the internal register file
 //   Z180_CPU_Asci.cpp        serial channels
 //   Z180_CPU_Prt.cpp         reload timers and the prescaler
@@ -302,14 +304,18 @@ class TZ180Cpu {
   void dispatchMain();  // fetch and execute one instruction (inlined into the loops)
   template <bool Checked>
   void finishStep();  // phases 2 to 5 of a step
+  // The prefixed executors are inlined into the step loops (their files are
+  // headers that only Z180_CPU_Main.cpp includes).
   template <bool Checked>
-  void executeCB();  // Z180_CPU_CB.cpp
+  void executeCB();  // Z180_CPU_CB.h
+  template <bool Checked, bool UseIY>
+  void executeIndexed();  // Z180_CPU_Indexed.h
   template <bool Checked>
-  void executeIndexed(bool useIY);  // Z180_CPU_Indexed.cpp
+  void executeIndexedCB(uint16_t& xy);  // Z180_CPU_Indexed.h
   template <bool Checked>
-  void executeIndexedCB(uint16_t& xy);  // Z180_CPU_Indexed.cpp
+  void executeED();  // Z180_CPU_ED.h
   template <bool Checked>
-  void executeED();  // Z180_CPU_ED.cpp
+  void executeEDRest(uint8_t op);  // the ED opcodes other than LDxx/CPxx
   template <uint8_t Op, bool Checked>
   void opMain();  // one unprefixed opcode, specialised at compile time
 

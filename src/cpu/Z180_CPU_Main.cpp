@@ -10,6 +10,10 @@
 
 #include "Z180_CPU_Inline.h"
 
+#include "Z180_CPU_CB.h"
+#include "Z180_CPU_ED.h"
+#include "Z180_CPU_Indexed.h"
+
 #include <algorithm>
 
 using namespace z180;
@@ -270,11 +274,11 @@ Z180_INLINE void TZ180Cpu::opMain() {
         PC = nn;
         setCycles(6, 16);
       } else if constexpr (p == 1) {
-        executeIndexed<Checked>(false);
+        executeIndexed<Checked, false>();
       } else if constexpr (p == 2) {
         executeED<Checked>();
       } else {
-        executeIndexed<Checked>(true);
+        executeIndexed<Checked, true>();
       }
     } else if constexpr (z == 6) {  // alu A,n
       alu8(y, fetchByte());
@@ -426,8 +430,14 @@ __attribute__((noinline, flatten)) void TZ180Cpu::runChecked(uint32_t count) { r
 // is set in debug (breakpoints, watches, history, a run target).
 void TZ180Cpu::step(uint32_t count) {
   refreshMap();
+#ifdef TESS_NO_DEBUG_HOOKS
+  // Only for scripts/bench --no-hooks: the loop as it would be without the
+  // debugger, to show that the debugger costs nothing while nothing is set.
+  runPlain(count);
+#else
   if (debug.active())
     runChecked(count);
   else
     runPlain(count);
+#endif
 }

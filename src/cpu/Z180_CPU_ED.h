@@ -12,22 +12,26 @@
 //
 // Port forms: IN0/OUT0/TSTIO/OTIM* use 00:m or 00:C; IN/OUT (C) and
 // INI*/OUTI* put B on the high address lines.
+//
+// Included by Z180_CPU_Main.cpp only: the executor is inlined into the step
+// loops, so an ED instruction is one jump table after the main one, no call.
+#pragma once
+
 #include "Z180_CPU.h"
 #include "Z180_CPU_Opcodes.h"
 
 #include "Z180_CPU_Inline.h"
 
-using namespace z180;
-
-namespace {
+namespace z180 {
 
 template <uint8_t>
 constexpr bool kNoHandler = false;
 
-}  // namespace
+}  // namespace z180
 
 template <uint8_t Op, bool Checked>
 Z180_INLINE void TZ180Cpu::opED() {
+  using namespace z180;
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
 
   if constexpr (!kDefinedED[Op]) {
@@ -202,11 +206,26 @@ Z180_INLINE void TZ180Cpu::opED() {
   }
 }
 
+// The block transfers and compares (LDI LDD LDIR LDDR CPI CPD CPIR CPDR)
+// run inside the step loop: a repeating one comes back every step. The rest
+// of the ED set is a call.
 template <bool Checked>
-void TZ180Cpu::executeED() {
+Z180_INLINE void TZ180Cpu::executeED() {
   const uint8_t op = fetchOpcode();
-  switch (op) { Z180_CASES_256(opED) }
+  switch (op) {
+    case 0xA0: opED<0xA0, Checked>(); return;
+    case 0xA1: opED<0xA1, Checked>(); return;
+    case 0xA8: opED<0xA8, Checked>(); return;
+    case 0xA9: opED<0xA9, Checked>(); return;
+    case 0xB0: opED<0xB0, Checked>(); return;
+    case 0xB1: opED<0xB1, Checked>(); return;
+    case 0xB8: opED<0xB8, Checked>(); return;
+    case 0xB9: opED<0xB9, Checked>(); return;
+    default: executeEDRest<Checked>(op); return;
+  }
 }
 
-template void TZ180Cpu::executeED<false>();
-template void TZ180Cpu::executeED<true>();
+template <bool Checked>
+__attribute__((noinline)) void TZ180Cpu::executeEDRest(uint8_t op) {
+  switch (op) { Z180_CASES_256(opED) }
+}

@@ -5,6 +5,11 @@
 // (HL) A). The Z180 has no SLL: 0x30 to 0x37 are undefined and trap before
 // any operand is touched. A memory operand is always written back, changed
 // or not; BIT (HL) only reads it.
+//
+// Included by Z180_CPU_Main.cpp only: the executor is inlined into the step
+// loops, so a CB instruction is one jump table after the main one, no call.
+#pragma once
+
 #include "Z180_CPU.h"
 
 #include "Z180_CPU_Inline.h"
@@ -38,10 +43,7 @@ Z180_INLINE void TZ180Cpu::opCB() {
 }
 
 template <bool Checked>
-void TZ180Cpu::executeCB() {
+Z180_INLINE void TZ180Cpu::executeCB() {
   const uint8_t op = fetchOpcode();
   switch (op) { Z180_CASES_256(opCB) }
 }
-
-template void TZ180Cpu::executeCB<false>();
-template void TZ180Cpu::executeCB<true>();

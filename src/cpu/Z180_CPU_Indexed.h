@@ -10,14 +10,20 @@
 // (no refresh count), the final byte an opcode fetch, so R advances by 3.
 // Only final bytes with z = 6 exist; x = 0, y = 6 (the Z80's SLL) does not.
 // An undefined final byte sets UFO in ITC and touches no operand.
+//
+// Included by Z180_CPU_Main.cpp only: the executors are inlined into the step
+// loops, one for IX and one for IY, so an index instruction is a jump table
+// per prefix on a register known at compile time, no call.
+#pragma once
+
 #include "Z180_CPU.h"
 
 #include "Z180_CPU_Inline.h"
 
-namespace {
+namespace z180 {
 template <uint8_t>
 constexpr bool kNotAnIndexInstruction = false;
-}  // namespace
+}  // namespace z180
 
 Z180_INLINE uint16_t TZ180Cpu::indexedAddress(uint16_t xy) {
   const int8_t d = int8_t(fetchByte());
@@ -91,7 +97,7 @@ Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
     SP = xy;
     setCycles(3, 7);
   } else {
-    static_assert(kNotAnIndexInstruction<Op>, "not an index instruction");
+    static_assert(z180::kNotAnIndexInstruction<Op>, "not an index instruction");
   }
 }
 
@@ -111,9 +117,9 @@ Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address) {
   }
 }
 
-template <bool Checked>
-void TZ180Cpu::executeIndexed(bool useIY) {
-  uint16_t& xy = useIY ? IY : IX;
+template <bool Checked, bool UseIY>
+Z180_INLINE void TZ180Cpu::executeIndexed() {
+  uint16_t& xy = UseIY ? IY : IX;
   const uint8_t op = fetchOpcode();
   // clang-format off
   switch (op) {
@@ -142,7 +148,7 @@ void TZ180Cpu::executeIndexed(bool useIY) {
 }
 
 template <bool Checked>
-void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
+Z180_INLINE void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
   const uint16_t address = indexedAddress(xy);
   const uint8_t op = fetchOpcode();
   // clang-format off
@@ -161,6 +167,3 @@ void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
   }
   // clang-format on
 }
-
-template void TZ180Cpu::executeIndexed<false>(bool);
-template void TZ180Cpu::executeIndexed<true>(bool);
