@@ -149,22 +149,19 @@ std::vector<TWatchEntry> TDebuggerModel::watchEntries(const TZ180Debug& debug) {
     e.rangeText = hex4(pc);
     entries.push_back(e);
   }
-  for (const TMemoryWatch& w : debug.memoryWatches()) {
-    TWatchEntry e;
-    e.kind = TWatchEntry::TKind::MemoryWrite;
-    e.memory = w;
-    e.kindText = "Speicher schreiben";
-    e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
-    entries.push_back(e);
-  }
-  for (const TMemoryWatch& w : debug.memoryReadWatches()) {
-    TWatchEntry e;
-    e.kind = TWatchEntry::TKind::MemoryRead;
-    e.memory = w;
-    e.kindText = "Speicher lesen";
-    e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
-    entries.push_back(e);
-  }
+  const auto addMemoryWatches = [&entries](const std::vector<TMemoryWatch>& watches, TWatchEntry::TKind kind,
+                                           const char* kindText) {
+    for (const TMemoryWatch& w : watches) {
+      TWatchEntry e;
+      e.kind = kind;
+      e.memory = w;
+      e.kindText = kindText;
+      e.rangeText = w.first == w.last ? hex5(w.first) : hex5(w.first) + "-" + hex5(w.last);
+      entries.push_back(e);
+    }
+  };
+  addMemoryWatches(debug.memoryWatches(), TWatchEntry::TKind::MemoryWrite, "Speicher schreiben");
+  addMemoryWatches(debug.memoryReadWatches(), TWatchEntry::TKind::MemoryRead, "Speicher lesen");
   for (const TPortWatch& w : debug.portWatches()) {
     TWatchEntry e;
     e.kind = TWatchEntry::TKind::Port;
