@@ -1,6 +1,6 @@
 #include "Machine_Settings.h"
 
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 #include "System_Settings.h"
 #include "System_Terminal.h"
 
@@ -38,9 +38,10 @@ std::string TMachineSettings::readSerialLink(const TSystemSettings& settings, in
                                              std::vector<std::string>& warnings) {
   const TTextKey& key = SerialLinks[size_t(channel & 1)];
   const std::string text = read(settings, key);
-  const std::optional<TSerialSpec> spec = TSerialSpec::parse(text);
-  if (spec && spec->kind != TSerialSpec::TKind::File && !(spec->kind == TSerialSpec::TKind::Tcp && spec->port == 0))
-    return spec->text();
+  const std::optional<TSerialTarget> target = TSerialTarget::parse(text);
+  if (target && target->kind != TSerialTarget::TKind::File &&
+      !(target->kind == TSerialTarget::TKind::Tcp && target->port == 0))
+    return target->text();
   warnings.push_back(std::string(key.section) + ": " + key.key + "=" + text +
                      " is not a serial link (tcp:PORT, tcp:PORT,telnet or pty); channel " +
                      std::to_string(channel & 1) + " stays unconnected");

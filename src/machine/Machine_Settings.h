@@ -58,7 +58,7 @@ class TMachineSettings {
   // "Emulation"
   static constexpr TNumberKey SlowRunSpeed{"Emulation", "SlowRunSpeed", 2};
 
-  // "Serial": the serial channels' host links (Serial_Spec.h texts the
+  // "Serial": the serial channels' host links (Serial_Target.h texts the
   // window offers: "", "tcp:PORT", "tcp:PORT,telnet", "pty") and real time
   // (Run paced at ClockRate Hz). Nothing stored: the board as built, Run at
   // full speed.

@@ -9,15 +9,15 @@ TSerialLinks::~TSerialLinks() {
   disconnect(1);
 }
 
-std::optional<std::string> TSerialLinks::connect(int channel, const TSerialSpec& spec) {
+std::optional<std::string> TSerialLinks::connect(int channel, const TSerialTarget& target) {
   channel &= 1;
   disconnect(channel);
-  if (spec.kind == TSerialSpec::TKind::None) return std::nullopt;
+  if (target.kind == TSerialTarget::TKind::None) return std::nullopt;
   std::string error;
-  std::unique_ptr<TSerialEndpoint> endpoint = spec.open(error);
+  std::unique_ptr<TSerialEndpoint> endpoint = target.open(error);
   if (!endpoint) return error;
   links_[channel] = std::make_unique<TSerialLink>(std::move(endpoint));
-  specs_[channel] = spec;
+  targets_[channel] = target;
   inOut_.setLink(channel, links_[channel].get());
   links_[channel]->pump();  // what is already waiting is there at the first step
   return std::nullopt;
@@ -28,7 +28,7 @@ void TSerialLinks::disconnect(int channel) {
   if (!links_[channel]) return;
   inOut_.setLink(channel, nullptr);
   links_[channel].reset();
-  specs_[channel] = TSerialSpec{};
+  targets_[channel] = TSerialTarget{};
 }
 
 std::string TSerialLinks::where(int channel) const {

@@ -1,11 +1,11 @@
 // The board's two serial channels and their host links: which channel is
-// connected to what (Serial_Spec.h), the open links, and their service
+// connected to what (Serial_Target.h), the open links, and their service
 // between run slices. The slice runner pumps the links at every slice
 // boundary; whoever owns them (the window, tessaline-run) connects and
 // disconnects channels while the processor does not run.
 //
 //   TSerialLinks links(machine.inOut());
-//   if (auto error = links.connect(1, *TSerialSpec::parse("tcp:2323"))) ...
+//   if (auto error = links.connect(1, *TSerialTarget::parse("tcp:2323"))) ...
 //   slices.setLinks(&links);
 //
 // A channel without a link is wired as on the board: channel 0 to the
@@ -14,7 +14,7 @@
 
 #include "File_Error.h"
 #include "Serial_Link.h"
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 
 #include <array>
 #include <memory>
@@ -31,11 +31,11 @@ class TSerialLinks {
   TSerialLinks(const TSerialLinks&) = delete;
   TSerialLinks& operator=(const TSerialLinks&) = delete;
 
-  // Connects a channel to what spec names, replacing its link (a spec of
+  // Connects a channel to what target names, replacing its link (a target of
   // kind None disconnects it). When the endpoint cannot be opened the
   // channel stays unconnected and the error names the endpoint and the
   // operating system's message.
-  std::optional<std::string> connect(int channel, const TSerialSpec& spec);
+  std::optional<std::string> connect(int channel, const TSerialTarget& target);
   void disconnect(int channel);
 
   bool linked(int channel) const { return links_[channel & 1] != nullptr; }
@@ -43,7 +43,7 @@ class TSerialLinks {
   TSerialLink* link(int channel) { return links_[channel & 1].get(); }
   const TSerialLink* link(int channel) const { return links_[channel & 1].get(); }
   // What the channel is connected to; kind None when it is not.
-  const TSerialSpec& spec(int channel) const { return specs_[channel & 1]; }
+  const TSerialTarget& target(int channel) const { return targets_[channel & 1]; }
   // Where its bytes go ("127.0.0.1:2323 (telnet)", "/dev/pts/3"); empty
   // when the channel has no link.
   std::string where(int channel) const;
@@ -58,5 +58,5 @@ class TSerialLinks {
  private:
   TSystemInOut& inOut_;
   std::array<std::unique_ptr<TSerialLink>, 2> links_;
-  std::array<TSerialSpec, 2> specs_;
+  std::array<TSerialTarget, 2> targets_;
 };

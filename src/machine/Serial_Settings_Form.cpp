@@ -26,14 +26,14 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
 
 TSerialChannelValues valuesOf(const std::string& text) {
   TSerialChannelValues values;
-  const std::optional<TSerialSpec> spec = TSerialSpec::parse(text);
-  if (!spec) return values;
-  switch (spec->kind) {
-    case TSerialSpec::TKind::Tcp:
-      values.kind = spec->telnet ? TKind::Telnet : TKind::Tcp;
-      values.port = std::to_string(spec->port);
+  const std::optional<TSerialTarget> target = TSerialTarget::parse(text);
+  if (!target) return values;
+  switch (target->kind) {
+    case TSerialTarget::TKind::Tcp:
+      values.kind = target->telnet ? TKind::Telnet : TKind::Tcp;
+      values.port = std::to_string(target->port);
       break;
-    case TSerialSpec::TKind::Pty: values.kind = TKind::Pty; break;
+    case TSerialTarget::TKind::Pty: values.kind = TKind::Pty; break;
     default: break;
   }
   return values;
@@ -91,16 +91,16 @@ std::optional<int32_t> TSerialSettingsForm::parseClockRate(const std::string& sh
   return int32_t(hz);
 }
 
-std::optional<TSerialSpec> TSerialSettingsForm::specOf(const TSerialChannelValues& values) {
-  TSerialSpec spec;
+std::optional<TSerialTarget> TSerialSettingsForm::targetOf(const TSerialChannelValues& values) {
+  TSerialTarget target;
   switch (values.kind) {
-    case TKind::None: return spec;
-    case TKind::Pty: spec.kind = TSerialSpec::TKind::Pty; return spec;
+    case TKind::None: return target;
+    case TKind::Pty: target.kind = TSerialTarget::TKind::Pty; return target;
     case TKind::Tcp:
     case TKind::Telnet: {
-      const std::optional<TSerialSpec> tcp =
-          TSerialSpec::parse("tcp:" + trimmed(values.port) + (values.kind == TKind::Telnet ? ",telnet" : ""));
-      if (!tcp || tcp->kind != TSerialSpec::TKind::Tcp || tcp->port == 0) return std::nullopt;
+      const std::optional<TSerialTarget> tcp =
+          TSerialTarget::parse("tcp:" + trimmed(values.port) + (values.kind == TKind::Telnet ? ",telnet" : ""));
+      if (!tcp || tcp->kind != TSerialTarget::TKind::Tcp || tcp->port == 0) return std::nullopt;
       return tcp;
     }
   }
@@ -120,7 +120,7 @@ TSerialSettingsValues TSerialSettingsForm::load(const TSystemSettings& settings)
 
 std::optional<std::string> TSerialSettingsForm::check(const TSerialSettingsValues& shown) {
   for (int channel = 0; channel < 2; ++channel)
-    if (!specOf(shown.channels[size_t(channel)]))
+    if (!targetOf(shown.channels[size_t(channel)]))
       return "ASCI" + std::to_string(channel) + ": \"" + shown.channels[size_t(channel)].port +
              "\" ist kein TCP-Port (1 bis 65535).";
   if (!parseClockRate(shown.clockRate))
@@ -133,11 +133,11 @@ std::array<std::string, 2> TSerialSettingsForm::apply(const TSerialSettingsValue
   std::array<std::string, 2> errors;
   for (int channel = 0; channel < 2; ++channel) {
     const TSerialChannelValues& values = shown.channels[size_t(channel)];
-    const std::optional<TSerialSpec> spec = specOf(values);
-    if (!spec) continue;
-    if (values == remembered_.channels[size_t(channel)] && links.spec(channel) == *spec) continue;
-    TMachineSettings::write(settings, TMachineSettings::SerialLinks[size_t(channel)], spec->text());
-    if (std::optional<std::string> error = links.connect(channel, *spec)) errors[size_t(channel)] = *error;
+    const std::optional<TSerialTarget> target = targetOf(values);
+    if (!target) continue;
+    if (values == remembered_.channels[size_t(channel)] && links.target(channel) == *target) continue;
+    TMachineSettings::write(settings, TMachineSettings::SerialLinks[size_t(channel)], target->text());
+    if (std::optional<std::string> error = links.connect(channel, *target)) errors[size_t(channel)] = *error;
     remembered_.channels[size_t(channel)] = values;
   }
   if (const std::optional<int32_t> rate = parseClockRate(shown.clockRate); rate && *rate != clockRate_) {
@@ -149,15 +149,15 @@ std::array<std::string, 2> TSerialSettingsForm::apply(const TSerialSettingsValue
 }
 
 std::string TSerialSettingsForm::statusText(const TSerialLinks& links, int channel) {
-  const TSerialSpec& spec = links.spec(channel);
-  switch (spec.kind) {
-    case TSerialSpec::TKind::None: return "nicht verbunden";
-    case TSerialSpec::TKind::Pty: return "Pseudo-Terminal " + links.where(channel);
-    case TSerialSpec::TKind::Tcp: {
+  const TSerialTarget& target = links.target(channel);
+  switch (target.kind) {
+    case TSerialTarget::TKind::None: return "nicht verbunden";
+    case TSerialTarget::TKind::Pty: return "Pseudo-Terminal " + links.where(channel);
+    case TSerialTarget::TKind::Tcp: {
       const bool connected = links.link(channel)->endpoint().connected();
       return links.where(channel) + (connected ? ", Client verbunden" : ", wartet auf einen Client");
     }
-    case TSerialSpec::TKind::File: return "Datei " + links.where(channel);
+    case TSerialTarget::TKind::File: return "Datei " + links.where(channel);
   }
   return "";
 }

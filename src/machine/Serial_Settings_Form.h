@@ -5,7 +5,7 @@
 // or a value of one's own). The keys are TMachineSettings' "Serial" section.
 #pragma once
 
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +45,7 @@ class TSerialSettingsForm {
   static std::optional<int32_t> parseClockRate(const std::string& text);
   // The link a channel's values name; nothing for a TCP port that is not
   // 1 to 65535.
-  static std::optional<TSerialSpec> specOf(const TSerialChannelValues& values);
+  static std::optional<TSerialTarget> targetOf(const TSerialChannelValues& values);
 
   // Reads the "Serial" section (checked as at start-up) and remembers it.
   TSerialSettingsValues load(const TSystemSettings& settings);

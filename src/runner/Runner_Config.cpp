@@ -77,9 +77,9 @@ std::optional<int> readCommandLine(int argc, char** argv, TRunnerConfig& config)
   app.add_option("--asci0", o.asci[0],
                  "Serial channel 0 on a host link instead of the console: file:IN[,OUT], tcp:PORT[,telnet] "
                  "(127.0.0.1 only) or pty")
-      ->type_name("SPEC");
+      ->type_name("LINK");
   app.add_option("--asci1", o.asci[1], "Serial channel 1 on a host link: file:IN[,OUT], tcp:PORT[,telnet] or pty")
-      ->type_name("SPEC");
+      ->type_name("LINK");
   app.add_flag("--paced", o.paced,
                "Run in real time: emulated clock cycles follow the wall clock at --clock-rate (implies --realtime)");
   CLI::Option* clockRateOption =

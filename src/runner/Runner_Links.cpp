@@ -2,7 +2,7 @@
 
 #include "Runner_Options.h"
 #include "Serial_Links.h"
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,10 +10,10 @@
 namespace runner {
 
 std::optional<std::string> connectLink(TSerialLinks& links, int channel, const std::string& text) {
-  const std::optional<TSerialSpec> spec = TSerialSpec::parse(text);
-  if (!spec || spec->kind == TSerialSpec::TKind::None)
+  const std::optional<TSerialTarget> target = TSerialTarget::parse(text);
+  if (!target || target->kind == TSerialTarget::TKind::None)
     return "not a connection (file:IN[,OUT], tcp:PORT[,telnet] or pty): " + text;
-  if (std::optional<std::string> error = links.connect(channel, *spec)) return error;
+  if (std::optional<std::string> error = links.connect(channel, *target)) return error;
   // A peer that goes away must not end the runner by a signal; the write
   // reports it instead.
   std::signal(SIGPIPE, SIG_IGN);

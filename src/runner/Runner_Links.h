@@ -12,7 +12,7 @@ class TSerialLinks;
 
 namespace runner {
 
-// Connects channel to the link of --asciN TEXT (Serial_Spec.h) and announces
+// Connects channel to the link of --asciN TEXT (Serial_Target.h) and announces
 // the endpoint (a pseudo-terminal's device path, a TCP port) on standard
 // error; the error text for a malformed text or an endpoint that cannot be
 // opened.

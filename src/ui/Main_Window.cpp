@@ -478,7 +478,7 @@ void TMainWindow::startSerialLinks() {
   for (int channel = 0; channel < 2; ++channel) {
     const std::string text = TMachineSettings::readSerialLink(settings_, channel, warnings);
     if (text.empty()) continue;
-    if (const std::optional<std::string> error = links_->connect(channel, *TSerialSpec::parse(text)))
+    if (const std::optional<std::string> error = links_->connect(channel, *TSerialTarget::parse(text)))
       warnings.push_back("ASCI" + std::to_string(channel) + ": " + *error);
   }
   const bool realTime = TMachineSettings::read(settings_, TMachineSettings::RealTime);

@@ -129,7 +129,7 @@ TEST(SerialSettingsForm, AppliesOnlyWhatChangedAndSaysWhereTheBytesGo) {
 
   // A port that is taken: the error names it; the channel stays unconnected.
   TSerialLinks other(machine.inOut());
-  ASSERT_FALSE(other.connect(1, *TSerialSpec::parse("tcp:0")));
+  ASSERT_FALSE(other.connect(1, *TSerialTarget::parse("tcp:0")));
   const std::string busy = other.where(1).substr(10);  // "127.0.0.1:" PORT
   values.channels[0] = {TKind::Telnet, busy};
   writes.clear();

@@ -102,7 +102,7 @@ TEST(SliceRunner, SerialLinksAreServedAtTheSliceBoundaryAndTheirFailureEndsTheSl
     if (c.fails && !std::filesystem::exists("/dev/full")) continue;
     rig.machine.cpu().reset();
     TSerialLinks links(rig.machine.inOut());
-    ASSERT_FALSE(links.connect(1, *TSerialSpec::parse("file:" + in + "," + c.out)));
+    ASSERT_FALSE(links.connect(1, *TSerialTarget::parse("file:" + in + "," + c.out)));
     TSliceRunner slices(rig.machine, TSliceRunner::advancing(rig.clock), 10000);
     slices.setLinks(&links);
     TSliceOutcome out = slices.run(9000);  // 'A' has gone out, but no boundary yet

@@ -32,7 +32,7 @@ void xmTimerStop(void);
 int xmGet(unsigned int ticks);
 void xmPut(unsigned char c);
 
-static spec_t spec;
+static spec_t filespec;
 static fcb_t f;
 static unsigned char buf[1024];
 static unsigned char useCrc;
@@ -246,17 +246,17 @@ void main(void) {
     usage();
     return;
   }
-  p = parseSpec(p + 1, &spec);
+  p = parseSpec(p + 1, &filespec);
   if (p) {
     p = skipBlanks(p);
     if (*p) option = *p++;
   }
-  if (!p || !spec.hasName || spec.wild || *skipBlanks(p) || (option && option != (mode == 'R' ? 'N' : 'K'))) {
+  if (!p || !filespec.hasName || filespec.wild || *skipBlanks(p) || (option && option != (mode == 'R' ? 'N' : 'K'))) {
     usage();
     return;
   }
-  specFcb(&spec, &f);
-  useUser(&spec);
+  specFcb(&filespec, &f);
+  useUser(&filespec);
   if (mode == 'R') {
     bdos(F_DELETE, (unsigned int)&f);
     if (bdos(F_MAKE, (unsigned int)&f) == 0xFF) {
@@ -265,13 +265,13 @@ void main(void) {
       return;
     }
   } else if (bdos(F_OPEN, (unsigned int)&f) == 0xFF) {
-    putname(spec.name);
+    putname(filespec.name);
     putstr(" not found\r\n");
     setUser(user);
     return;
   }
   putstr(mode == 'R' ? "Receiving " : "Sending ");
-  putname(spec.name);
+  putname(filespec.name);
   putstr(" on ASCI1\r\n");
 
   xmTimerStart();

@@ -1,32 +1,32 @@
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 
 #include "Serial_File_Endpoint.h"
 #include "Serial_Pty_Endpoint.h"
 #include "Serial_Tcp_Endpoint.h"
 
-std::optional<TSerialSpec> TSerialSpec::parse(const std::string& text) {
-  TSerialSpec spec;
-  if (text.empty() || text == "none") return spec;
+std::optional<TSerialTarget> TSerialTarget::parse(const std::string& text) {
+  TSerialTarget target;
+  if (text.empty() || text == "none") return target;
   if (text == "pty") {
-    spec.kind = TKind::Pty;
-    return spec;
+    target.kind = TKind::Pty;
+    return target;
   }
   if (text.starts_with("file:")) {
     const std::string rest = text.substr(5);
     const size_t comma = rest.find(',');
-    spec.kind = TKind::File;
-    spec.in = rest.substr(0, comma);
+    target.kind = TKind::File;
+    target.in = rest.substr(0, comma);
     if (comma != std::string::npos) {
-      spec.out = rest.substr(comma + 1);
-      if (spec.out.empty()) return std::nullopt;
+      target.out = rest.substr(comma + 1);
+      if (target.out.empty()) return std::nullopt;
     }
-    if (spec.in.empty()) return std::nullopt;
-    return spec;
+    if (target.in.empty()) return std::nullopt;
+    return target;
   }
   if (text.starts_with("tcp:")) {
     std::string rest = text.substr(4);
     if (rest.ends_with(",telnet")) {
-      spec.telnet = true;
+      target.telnet = true;
       rest.resize(rest.size() - 7);
     }
     if (rest.empty() || rest.size() > 5) return std::nullopt;
@@ -36,14 +36,14 @@ std::optional<TSerialSpec> TSerialSpec::parse(const std::string& text) {
       port = port * 10 + uint32_t(c - '0');
     }
     if (port > 65535) return std::nullopt;
-    spec.kind = TKind::Tcp;
-    spec.port = uint16_t(port);
-    return spec;
+    target.kind = TKind::Tcp;
+    target.port = uint16_t(port);
+    return target;
   }
   return std::nullopt;
 }
 
-std::string TSerialSpec::text() const {
+std::string TSerialTarget::text() const {
   switch (kind) {
     case TKind::None: return "";
     case TKind::File: return "file:" + in + (out.empty() ? "" : "," + out);
@@ -53,7 +53,7 @@ std::string TSerialSpec::text() const {
   return "";
 }
 
-std::unique_ptr<TSerialEndpoint> TSerialSpec::open(std::string& error) const {
+std::unique_ptr<TSerialEndpoint> TSerialTarget::open(std::string& error) const {
   switch (kind) {
     case TKind::None: error = "nothing to connect"; return nullptr;
     case TKind::File: return TSerialFileEndpoint::open(in, out, error);

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-struct TSerialSpec {
+struct TSerialTarget {
   enum class TKind : uint8_t { None, File, Tcp, Pty };
 
   TKind kind = TKind::None;
@@ -24,12 +24,12 @@ struct TSerialSpec {
 
   // Returns nothing for a malformed text (also a port beyond 65535, a
   // missing IN, an unknown kind).
-  static std::optional<TSerialSpec> parse(const std::string& text);
+  static std::optional<TSerialTarget> parse(const std::string& text);
   std::string text() const;
 
   // Opens the endpoint; on failure returns nothing and sets error to the
   // endpoint and the operating system's message.
   std::unique_ptr<TSerialEndpoint> open(std::string& error) const;
 
-  bool operator==(const TSerialSpec&) const = default;
+  bool operator==(const TSerialTarget&) const = default;
 };

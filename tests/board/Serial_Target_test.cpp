@@ -1,14 +1,14 @@
 // The text of a serial connection: what parses, what is refused, and that
 // the text written back parses to the same connection.
-#include "Serial_Spec.h"
+#include "Serial_Target.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using K = TSerialSpec::TKind;
+using K = TSerialTarget::TKind;
 
-TEST(SerialSpec, ParsesTheFourKinds) {
+TEST(SerialTarget, ParsesTheFourKinds) {
   struct TCase {
     const char* text;
     K kind;
@@ -27,21 +27,21 @@ TEST(SerialSpec, ParsesTheFourKinds) {
       {"tcp:0", K::Tcp, "", "", 0, false},
   };
   for (const TCase& c : cases) {
-    const auto spec = TSerialSpec::parse(c.text);
-    ASSERT_TRUE(spec) << c.text;
-    EXPECT_EQ(spec->kind, c.kind) << c.text;
-    EXPECT_EQ(spec->in, c.in) << c.text;
-    EXPECT_EQ(spec->out, c.out) << c.text;
-    EXPECT_EQ(spec->port, c.port) << c.text;
-    EXPECT_EQ(spec->telnet, c.telnet) << c.text;
-    EXPECT_EQ(TSerialSpec::parse(spec->text()), spec) << c.text;
+    const auto target = TSerialTarget::parse(c.text);
+    ASSERT_TRUE(target) << c.text;
+    EXPECT_EQ(target->kind, c.kind) << c.text;
+    EXPECT_EQ(target->in, c.in) << c.text;
+    EXPECT_EQ(target->out, c.out) << c.text;
+    EXPECT_EQ(target->port, c.port) << c.text;
+    EXPECT_EQ(target->telnet, c.telnet) << c.text;
+    EXPECT_EQ(TSerialTarget::parse(target->text()), target) << c.text;
   }
 }
 
-TEST(SerialSpec, RefusesMalformedTexts) {
+TEST(SerialTarget, RefusesMalformedTexts) {
   for (const char* text : {"file:", "file:,out", "file:in,", "tcp:", "tcp:65536", "tcp:-1", "tcp:12a", "tcp:2323,raw",
                            "tcp:,telnet", "tcp:0000023", "pty:x", "serial", "TCP:23"}) {
-    EXPECT_FALSE(TSerialSpec::parse(text)) << text;
+    EXPECT_FALSE(TSerialTarget::parse(text)) << text;
   }
 }
 
