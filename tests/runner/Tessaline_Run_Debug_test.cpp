@@ -4,6 +4,8 @@
 #include "Runner_Debug.h"
 #include "Temp_Dir.h"
 
+#include "Runner_Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,17 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using TRun = TRunnerRun;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string slurp(const fs::path& p) { return readFileText(p); }
 
 class RunnerDebug : public ::testing::Test {
  protected:
@@ -38,12 +32,7 @@ class RunnerDebug : public ::testing::Test {
     f.write(reinterpret_cast<const char*>(kProgram.data()), std::streamsize(kProgram.size()));
   }
 
-  TRun run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' --load p.bin " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-  }
+  TRun run(const std::string& args) { return runRunnerIn(dir, "--load p.bin " + args); }
 
   // A loop with a call, an indexed store and an undefined opcode, whose trap
   // starts it all over again from 0000H.

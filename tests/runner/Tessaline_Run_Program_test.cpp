@@ -4,6 +4,8 @@
 // what goes wrong with symbol and HEX files.
 #include "Runner_Program.h"
 
+#include "Runner_Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,17 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using TRun = TRunnerRun;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string slurp(const fs::path& p) { return readFileText(p); }
 
 // One Intel HEX data record with its checksum.
 std::string record(uint16_t offset, const std::vector<uint8_t>& data) {
@@ -60,11 +54,7 @@ class RunnerProgram : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
 
-  TRun run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "out.txt"), slurp(dir / "err.txt")};
-  }
+  TRun run(const std::string& args) { return runRunnerIn(dir, args); }
 
   // 2200 main: LD B,03H; 2202 loop: DJNZ loop; 2204 LD A,42H;
   // 2206 LD (buf),A; 2209 OUT0 (0F0H),A; 220C HALT.

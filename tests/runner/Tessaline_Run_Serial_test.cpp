@@ -1,5 +1,7 @@
 // The runner's serial links (--asci0, --asci1) and real-time pacing
 // (--paced, --clock-rate), as a process.
+#include "Runner_Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using TRun = TRunnerRun;
 
 class RunnerSerial : public ::testing::Test {
  protected:
@@ -34,21 +33,8 @@ class RunnerSerial : public ::testing::Test {
   void writeFile(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;
   }
-  std::string slurp(const std::string& name) {
-    std::ifstream f(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  TRun run(const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && '" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    TRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp("out.txt");
-    r.err = slurp("err.txt");
-    return r;
-  }
+  std::string slurp(const std::string& name) { return readFileText(dir / name); }
+  TRun run(const std::string& args) { return runRunnerIn(dir, args); }
 
   fs::path dir;
 };

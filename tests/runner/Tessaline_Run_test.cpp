@@ -3,6 +3,8 @@
 #include "Runner_Options.h"
 #include "Temp_Dir.h"
 
+#include "Runner_Process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  std::string out, err;
-};
+using TRun = TRunnerRun;
 
 class RunnerProcess : public ::testing::Test {
  protected:
@@ -31,25 +30,10 @@ class RunnerProcess : public ::testing::Test {
     std::ofstream f(dir / name, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  static std::string slurp(const fs::path& p) { return readFileText(p); }
 
-  // Runs tessaline-run in the test's directory; args are passed verbatim to
-  // the shell, and so is a pipeline that feeds its standard input.
-  TRun run(const std::string& args, const std::string& feed = "") {
-    const std::string command =
-        "cd '" + dir.string() + "' && " + feed + "'" TESSALINE_RUN_PATH "' " + args + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    TRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(dir / "out.txt");
-    r.err = slurp(dir / "err.txt");
-    return r;
-  }
+  // Runs tessaline-run in the test's directory (Runner_Process.h).
+  TRun run(const std::string& args, const std::string& feed = "") { return runRunnerIn(dir, args, feed); }
 
   TTempDir dir{"tess-runner"};
 };
