@@ -98,10 +98,11 @@ void TZ180Cpu::acceptInterrupt() {
   haltRequest = false;
   if (endsSleep) sleepRequest = false;
   unsettled = true;
-  push<Checked>(PC);
+  TLoopRegisters hot = loopRegisters();
+  push<Checked>(hot, hot.pc);
   const uint16_t address = uint16_t((I << 8) | (IL & 0xE0) | vector);
-  const uint8_t lo = readMem<Checked>(address);
-  PC = uint16_t(lo | (readMem<Checked>(uint16_t(address + 1)) << 8));
+  hot.pc = readWord<Checked>(hot, address);
+  storeLoopRegisters(hot);
   // Acceptance charges no clock cycles; its wait cycles are discarded when
   // the next instruction starts.
 }
@@ -112,12 +113,14 @@ template void TZ180Cpu::acceptInterrupt<true>();
 template <bool Checked>
 void TZ180Cpu::undefinedOpcodeTrap(bool ufo) {
   ITC = uint8_t((ITC & 0x3F) | 0x80 | (ufo ? 0x40 : 0x00));
-  push<Checked>(PC);
-  PC = 0x0000;
+  TLoopRegisters hot = loopRegisters();
+  push<Checked>(hot, hot.pc);
+  hot.pc = 0x0000;
   if (ufo)
-    setCycles(6, 18);
+    hot.setCycles(6, 18);
   else
-    setCycles(4, 12);
+    hot.setCycles(4, 12);
+  storeLoopRegisters(hot);
 }
 
 template void TZ180Cpu::undefinedOpcodeTrap<false>(bool);

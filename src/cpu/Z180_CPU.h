@@ -212,6 +212,42 @@ class TZ180Cpu {
   template <bool Checked>
   void undefinedOpcodeTrap(bool ufo);
 
+  // PC, R and an instruction's cycle counts while the step loop runs: the
+  // loop keeps them in a local, so in host registers, instead of loading and
+  // storing the members around every instruction. The members are current
+  // between calls of step and at every call out of the loop that looks at
+  // them (traps, port accesses, the interrupt acceptance, the out-of-line ED
+  // instructions, the debugger). Between the instructions of the loop the
+  // members hold the cycle counts: the local ones are only an instruction's.
+  struct TLoopRegisters {
+    uint16_t pc;
+    uint8_t r;
+    uint32_t machineCycles, clockCycles, waitCycles;
+    void setCycles(uint32_t machine, uint32_t clock) {
+      machineCycles = machine;
+      clockCycles = clock;
+    }
+  };
+  TLoopRegisters loopRegisters() const { return {PC, R, machineCycles, clockCycles, waitCycles}; }
+  void storeLoopRegisters(const TLoopRegisters& hot) {
+    PC = hot.pc;
+    R = hot.r;
+    storeCycles(hot);
+  }
+  void storeCycles(const TLoopRegisters& hot) {
+    machineCycles = hot.machineCycles;
+    clockCycles = hot.clockCycles;
+    waitCycles = hot.waitCycles;
+  }
+  template <bool Checked>
+  void trapFromLoop(TLoopRegisters& hot, bool ufo);
+  template <bool Checked>
+  void acceptInterruptFromLoop(TLoopRegisters& hot);
+  template <bool Checked>
+  uint8_t inFromLoop(TLoopRegisters& hot, uint8_t high, uint8_t low);
+  template <bool Checked>
+  void outFromLoop(TLoopRegisters& hot, uint8_t high, uint8_t low, uint8_t value);
+
   // ---- Memory map ----
   // The 16 logical pages of 4 KB as host memory, for reading and for
   // writing, so that a memory access of an instruction is a table look-up
@@ -242,24 +278,20 @@ class TZ180Cpu {
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   // A data read (Checked: with the read watch hook); fetches use fetchByte.
   template <bool Checked>
-  uint8_t readMem(uint16_t address);
+  uint8_t readMem(TLoopRegisters& hot, uint16_t address);
   template <bool Checked>
-  void writeMem(uint16_t address, uint8_t value);
-  uint8_t fetchByte();
-  uint8_t fetchOpcode();
-  uint16_t fetchWord();
+  void writeMem(TLoopRegisters& hot, uint16_t address, uint8_t value);
+  uint8_t fetchByte(TLoopRegisters& hot);
+  uint8_t fetchOpcode(TLoopRegisters& hot);
+  uint16_t fetchWord(TLoopRegisters& hot);
   template <bool Checked>
-  uint16_t readWord(uint16_t address);
+  uint16_t readWord(TLoopRegisters& hot, uint16_t address);
   template <bool Checked>
-  void writeWord(uint16_t address, uint16_t value);
+  void writeWord(TLoopRegisters& hot, uint16_t address, uint16_t value);
   template <bool Checked>
-  void push(uint16_t value);
+  void push(TLoopRegisters& hot, uint16_t value);
   template <bool Checked>
-  uint16_t pop();
-  void setCycles(uint32_t machine, uint32_t clock) {
-    machineCycles = machine;
-    clockCycles = clock;
-  }
+  uint16_t pop(TLoopRegisters& hot);
 
   void add8(uint8_t n);
   void adc8(uint8_t n);
@@ -286,7 +318,7 @@ class TZ180Cpu {
   static void bitReset(unsigned bit, uint8_t& x) { x = uint8_t(x & ~(1u << bit)); }
   static void bitSet(unsigned bit, uint8_t& x) { x = uint8_t(x | (1u << bit)); }
   template <bool Checked>
-  uint8_t inWithFlags(uint8_t high, uint8_t low);
+  uint8_t inWithFlags(TLoopRegisters& hot, uint8_t high, uint8_t low);
   void add16(uint16_t& x, uint16_t v);
   void adcHL(uint16_t v);
   void sbcHL(uint16_t v);
@@ -301,23 +333,23 @@ class TZ180Cpu {
   template <bool Checked>
   void executeInstruction();  // Z180_CPU_Main.cpp: the map made current, then dispatchMain
   template <bool Checked>
-  void dispatchMain();  // fetch and execute one instruction (inlined into the loops)
+  void dispatchMain(TLoopRegisters& hot);  // fetch and execute one instruction (inlined into the loops)
   template <bool Checked>
-  void finishStep();  // phases 2 to 5 of a step
+  void finishStep(TLoopRegisters& hot);  // phases 2 to 5 of a step
   // The prefixed executors are inlined into the step loops (their files are
   // headers that only Z180_CPU_Main.cpp includes).
   template <bool Checked>
-  void executeCB();  // Z180_CPU_CB.h
+  void executeCB(TLoopRegisters& hot);  // Z180_CPU_CB.h
   template <bool Checked, bool UseIY>
-  void executeIndexed();  // Z180_CPU_Indexed.h
+  void executeIndexed(TLoopRegisters& hot);  // Z180_CPU_Indexed.h
   template <bool Checked>
-  void executeIndexedCB(uint16_t& xy);  // Z180_CPU_Indexed.h
+  void executeIndexedCB(uint16_t& xy, TLoopRegisters& hot);  // Z180_CPU_Indexed.h
   template <bool Checked>
-  void executeED();  // Z180_CPU_ED.h
+  void executeED(TLoopRegisters& hot);  // Z180_CPU_ED.h
   template <bool Checked>
   void executeEDRest(uint8_t op);  // the ED opcodes other than LDxx/CPxx
   template <uint8_t Op, bool Checked>
-  void opMain();  // one unprefixed opcode, specialised at compile time
+  void opMain(TLoopRegisters& hot);  // one unprefixed opcode, specialised at compile time
 
   // ---- Internal I/O register file (Z180_CPU_IoRegisters.cpp) ----
   template <bool Checked>
@@ -343,18 +375,18 @@ class TZ180Cpu {
   // for an index the Z180 does not implement.
   int storedInternal(uint8_t index) const;
   template <uint8_t Op, bool Checked>
-  void opED();  // one ED-prefixed opcode, specialised at compile time
+  void opED(TLoopRegisters& hot);  // one ED-prefixed opcode, specialised at compile time
 
   // ---- Helpers of the CB and index executors ----
   template <unsigned X, unsigned Y>
   void cbModify(uint8_t& v);  // rotate/shift, RES or SET of one operand
   template <uint8_t Op, bool Checked>
-  void opCB();  // one CB second byte, specialised at compile time
+  void opCB(TLoopRegisters& hot);  // one CB second byte, specialised at compile time
   template <uint8_t Op, bool Checked>
-  void opIndexed(uint16_t& xy);  // one defined DD/FD second byte on IX or IY
+  void opIndexed(uint16_t& xy, TLoopRegisters& hot);  // one defined DD/FD second byte on IX or IY
   template <uint8_t Op, bool Checked>
-  void opIndexedCB(uint16_t address);    // one defined DDCB/FDCB final byte at XY+d
-  uint16_t indexedAddress(uint16_t xy);  // fetches d; XY + d, wrapping at 16 bits
+  void opIndexedCB(uint16_t address, TLoopRegisters& hot);    // one defined DDCB/FDCB final byte at XY+d
+  uint16_t indexedAddress(uint16_t xy, TLoopRegisters& hot);  // fetches d; XY + d, wrapping at 16 bits
 
   // ---- Helpers of the serial channels, timers and DMA ----
   // The serial channels and the timers are clocked lazily: clocks that bring

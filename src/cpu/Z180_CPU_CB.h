@@ -15,35 +15,35 @@
 #include "Z180_CPU_Inline.h"
 
 template <uint8_t Op, bool Checked>
-Z180_INLINE void TZ180Cpu::opCB() {
+Z180_INLINE void TZ180Cpu::opCB(TLoopRegisters& hot) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
 
   if constexpr (x == 0 && y == 6) {
-    undefinedOpcodeTrap<Checked>(false);
+    trapFromLoop<Checked>(hot, false);
   } else if constexpr (x == 1) {  // BIT y,r
     if constexpr (z == 6) {
-      bitTest(y, readMem<Checked>(HL.w));
-      setCycles(3, 9);
+      bitTest(y, readMem<Checked>(hot, HL.w));
+      hot.setCycles(3, 9);
     } else {
       bitTest(y, reg8(z));
-      setCycles(2, 6);
+      hot.setCycles(2, 6);
     }
   } else {
     auto apply = [this](uint8_t& v) { cbModify<x, y>(v); };
     if constexpr (z == 6) {
-      uint8_t v = readMem<Checked>(HL.w);
+      uint8_t v = readMem<Checked>(hot, HL.w);
       apply(v);
-      writeMem<Checked>(HL.w, v);
-      setCycles(5, 13);
+      writeMem<Checked>(hot, HL.w, v);
+      hot.setCycles(5, 13);
     } else {
       apply(reg8(z));
-      setCycles(3, 7);
+      hot.setCycles(3, 7);
     }
   }
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::executeCB() {
-  const uint8_t op = fetchOpcode();
+Z180_INLINE void TZ180Cpu::executeCB(TLoopRegisters& hot) {
+  const uint8_t op = fetchOpcode(hot);
   switch (op) { Z180_CASES_256(opCB) }
 }

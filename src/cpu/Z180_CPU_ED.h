@@ -30,49 +30,49 @@ constexpr bool kNoHandler = false;
 }  // namespace z180
 
 template <uint8_t Op, bool Checked>
-Z180_INLINE void TZ180Cpu::opED() {
+Z180_INLINE void TZ180Cpu::opED(TLoopRegisters& hot) {
   using namespace z180;
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
 
   if constexpr (!kDefinedED[Op]) {
-    undefinedOpcodeTrap<Checked>(false);
+    trapFromLoop<Checked>(hot, false);
   } else if constexpr (x == 0) {
     if constexpr (z == 0) {  // IN0 r,(m)
-      const uint8_t m = fetchByte();
-      reg8(y) = inWithFlags<Checked>(0x00, m);
-      setCycles(4, 12);
+      const uint8_t m = fetchByte(hot);
+      reg8(y) = inWithFlags<Checked>(hot, 0x00, m);
+      hot.setCycles(4, 12);
     } else if constexpr (z == 1) {  // OUT0 (m),r
-      const uint8_t m = fetchByte();
-      portOut<Checked>(0x00, m, reg8(y));
-      setCycles(5, 13);
+      const uint8_t m = fetchByte(hot);
+      outFromLoop<Checked>(hot, 0x00, m, reg8(y));
+      hot.setCycles(5, 13);
     } else if constexpr (y == 6) {  // TST (HL)
-      tst8(readMem<Checked>(HL.w));
-      setCycles(4, 10);
+      tst8(readMem<Checked>(hot, HL.w));
+      hot.setCycles(4, 10);
     } else {  // TST r
       tst8(reg8(y));
-      setCycles(3, 7);
+      hot.setCycles(3, 7);
     }
   } else if constexpr (x == 1) {
     if constexpr (z == 0) {  // IN r,(C)
-      reg8(y) = inWithFlags<Checked>(BC.b.h, BC.b.l);
-      setCycles(3, 9);
+      reg8(y) = inWithFlags<Checked>(hot, BC.b.h, BC.b.l);
+      hot.setCycles(3, 9);
     } else if constexpr (z == 1) {  // OUT (C),r
-      portOut<Checked>(BC.b.h, BC.b.l, reg8(y));
-      setCycles(4, 10);
+      outFromLoop<Checked>(hot, BC.b.h, BC.b.l, reg8(y));
+      hot.setCycles(4, 10);
     } else if constexpr (z == 2) {  // SBC HL,ss / ADC HL,ss
       if constexpr (q == 0)
         sbcHL(regPair(p));
       else
         adcHL(regPair(p));
-      setCycles(6, 10);
+      hot.setCycles(6, 10);
     } else if constexpr (z == 3) {
-      const uint16_t nn = fetchWord();
+      const uint16_t nn = fetchWord(hot);
       if constexpr (q == 0) {  // LD (nn),ss
-        writeWord<Checked>(nn, regPair(p));
-        setCycles(7, 19);
+        writeWord<Checked>(hot, nn, regPair(p));
+        hot.setCycles(7, 19);
       } else {  // LD ss,(nn)
-        regPair(p) = readWord<Checked>(nn);
-        setCycles(6, 18);
+        regPair(p) = readWord<Checked>(hot, nn);
+        hot.setCycles(6, 18);
       }
     } else if constexpr (Op == 0x44) {  // NEG
       const uint8_t a = AF.b.h;
@@ -83,43 +83,43 @@ Z180_INLINE void TZ180Cpu::opED() {
       if (a & 0x0F) f |= FH;
       AF.b.h = r;
       AF.b.l = f;
-      setCycles(2, 6);
+      hot.setCycles(2, 6);
     } else if constexpr (z == 4 && q == 1) {  // MLT ss
       uint16_t& ss = regPair(p);
       ss = uint16_t((ss >> 8) * (ss & 0xFF));
-      setCycles(13, 17);
+      hot.setCycles(13, 17);
     } else if constexpr (Op == 0x64) {  // TST n
-      tst8(fetchByte());
-      setCycles(3, 9);
+      tst8(fetchByte(hot));
+      hot.setCycles(3, 9);
     } else if constexpr (Op == 0x74) {  // TSTIO m
-      const uint8_t m = fetchByte();
-      const uint8_t t = uint8_t(m & portIn<Checked>(0x00, BC.b.l));
+      const uint8_t m = fetchByte(hot);
+      const uint8_t t = uint8_t(m & inFromLoop<Checked>(hot, 0x00, BC.b.l));
       AF.b.l = uint8_t((AF.b.l & kUnused) | kSZP[t] | FH);
-      setCycles(4, 12);
+      hot.setCycles(4, 12);
     } else if constexpr (Op == 0x45 || Op == 0x4D) {  // RETN / RETI
-      PC = pop<Checked>();
+      hot.pc = pop<Checked>(hot);
       if constexpr (Op == 0x45) IFF1 = IFF2;
       unsettled = true;
-      setCycles(4, 12);
+      hot.setCycles(4, 12);
     } else if constexpr (Op == 0x46 || Op == 0x56 || Op == 0x5E) {  // IM 0/1/2
       interruptMode = Op == 0x46 ? 0 : Op == 0x56 ? 1 : 2;
-      setCycles(2, 6);
+      hot.setCycles(2, 6);
     } else if constexpr (Op == 0x76) {  // SLP
       sleepRequest = true;
       unsettled = true;
-      setCycles(2, 8);
+      hot.setCycles(2, 8);
     } else if constexpr (Op == 0x47) {  // LD I,A
       I = AF.b.h;
-      setCycles(2, 6);
+      hot.setCycles(2, 6);
     } else if constexpr (Op == 0x4F) {  // LD R,A: all eight bits until the next fetch
-      R = AF.b.h;
-      setCycles(2, 6);
+      hot.r = AF.b.h;
+      hot.setCycles(2, 6);
     } else if constexpr (Op == 0x57 || Op == 0x5F) {  // LD A,I / LD A,R
-      AF.b.h = Op == 0x57 ? I : R;
+      AF.b.h = Op == 0x57 ? I : hot.r;
       AF.b.l = uint8_t((AF.b.l & (kUnused | FC)) | (kSZP[AF.b.h] & (FS | FZ)) | (IFF2 ? FP : 0));
-      setCycles(2, 6);
+      hot.setCycles(2, 6);
     } else if constexpr (Op == 0x67 || Op == 0x6F) {  // RRD / RLD
-      const uint8_t m = readMem<Checked>(HL.w);
+      const uint8_t m = readMem<Checked>(hot, HL.w);
       const uint8_t a = AF.b.h;
       uint8_t nm;
       if constexpr (Op == 0x67) {
@@ -129,16 +129,16 @@ Z180_INLINE void TZ180Cpu::opED() {
         AF.b.h = uint8_t((a & 0xF0) | (m >> 4));
         nm = uint8_t((m << 4) | (a & 0x0F));
       }
-      writeMem<Checked>(HL.w, nm);
+      writeMem<Checked>(hot, HL.w, nm);
       AF.b.l = uint8_t((AF.b.l & (kUnused | FC)) | kSZP[AF.b.h]);
-      setCycles(8, 16);
+      hot.setCycles(8, 16);
     } else {
       static_assert(kNoHandler<Op>, "defined ED opcode without a handler");
     }
   } else if constexpr (z == 3 && y < 4) {  // OTIM, OTDM, OTIMR, OTDMR
     constexpr bool down = q == 1, repeat = p == 1;
-    const uint8_t v = readMem<Checked>(HL.w);
-    portOut<Checked>(0x00, BC.b.l, v);
+    const uint8_t v = readMem<Checked>(hot, HL.w);
+    outFromLoop<Checked>(hot, 0x00, BC.b.l, v);
     HL.w = uint16_t(down ? HL.w - 1 : HL.w + 1);
     BC.b.l = uint8_t(down ? BC.b.l - 1 : BC.b.l + 1);
     const uint8_t b = --BC.b.h;
@@ -148,17 +148,17 @@ Z180_INLINE void TZ180Cpu::opED() {
     if ((b & 0x0F) == 0x0F) f |= FH;
     AF.b.l = f;
     if (repeat && b != 0) {
-      PC = uint16_t(PC - 2);
-      setCycles(8, 16);
+      hot.pc = uint16_t(hot.pc - 2);
+      hot.setCycles(8, 16);
     } else {
-      setCycles(6, 14);
+      hot.setCycles(6, 14);
     }
   } else if constexpr (x == 2 && y >= 4) {  // block transfer, compare, input, output
     constexpr bool down = q == 1, repeat = p == 3;
     constexpr uint16_t step = down ? 0xFFFF : 0x0001;
     bool again;
     if constexpr (z == 0) {  // LDI LDD LDIR LDDR
-      writeMem<Checked>(DE.w, readMem<Checked>(HL.w));
+      writeMem<Checked>(hot, DE.w, readMem<Checked>(hot, HL.w));
       DE.w = uint16_t(DE.w + step);
       HL.w = uint16_t(HL.w + step);
       --BC.w;
@@ -166,7 +166,7 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = uint8_t((AF.b.l & (FS | FZ | FC | kUnused)) | (pv ? FP : 0));
       again = repeat && BC.w != 0;
     } else if constexpr (z == 1) {  // CPI CPD CPIR CPDR
-      const uint8_t v = readMem<Checked>(HL.w);
+      const uint8_t v = readMem<Checked>(hot, HL.w);
       HL.w = uint16_t(HL.w + step);
       --BC.w;
       const uint8_t a = AF.b.h;
@@ -177,8 +177,8 @@ Z180_INLINE void TZ180Cpu::opED() {
       AF.b.l = f;
       again = repeat && BC.w != 0 && t != 0;
     } else if constexpr (z == 2) {  // INI IND INIR INDR
-      const uint8_t v = portIn<Checked>(BC.b.h, BC.b.l);
-      writeMem<Checked>(HL.w, v);
+      const uint8_t v = inFromLoop<Checked>(hot, BC.b.h, BC.b.l);
+      writeMem<Checked>(hot, HL.w, v);
       HL.w = uint16_t(HL.w + step);
       const uint8_t b = --BC.b.h;
       const bool zero = repeat || b == 0;
@@ -186,20 +186,20 @@ Z180_INLINE void TZ180Cpu::opED() {
       again = repeat && b != 0;
     } else {  // OUTI OUTD OTIR OTDR
       const uint8_t b = --BC.b.h;
-      const uint8_t v = readMem<Checked>(HL.w);
-      portOut<Checked>(b, BC.b.l, v);
+      const uint8_t v = readMem<Checked>(hot, HL.w);
+      outFromLoop<Checked>(hot, b, BC.b.l, v);
       HL.w = uint16_t(HL.w + step);
       const bool zero = repeat || b == 0;
       AF.b.l = uint8_t((AF.b.l & ~FZ) | (zero ? FZ : 0) | FN);
       again = repeat && b != 0;
     }
     if constexpr (!repeat) {
-      setCycles(z == 1 ? 6 : 4, 12);
+      hot.setCycles(z == 1 ? 6 : 4, 12);
     } else if (again) {
-      PC = uint16_t(PC - 2);
-      setCycles(z == 1 ? 8 : 6, 14);
+      hot.pc = uint16_t(hot.pc - 2);
+      hot.setCycles(z == 1 ? 8 : 6, 14);
     } else {
-      setCycles(z == 1 ? 6 : 4, 12);
+      hot.setCycles(z == 1 ? 6 : 4, 12);
     }
   } else {
     static_assert(kNoHandler<Op>, "defined ED opcode without a handler");
@@ -210,22 +210,28 @@ Z180_INLINE void TZ180Cpu::opED() {
 // run inside the step loop: a repeating one comes back every step. The rest
 // of the ED set is a call.
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::executeED() {
-  const uint8_t op = fetchOpcode();
+Z180_INLINE void TZ180Cpu::executeED(TLoopRegisters& hot) {
+  const uint8_t op = fetchOpcode(hot);
   switch (op) {
-    case 0xA0: opED<0xA0, Checked>(); return;
-    case 0xA1: opED<0xA1, Checked>(); return;
-    case 0xA8: opED<0xA8, Checked>(); return;
-    case 0xA9: opED<0xA9, Checked>(); return;
-    case 0xB0: opED<0xB0, Checked>(); return;
-    case 0xB1: opED<0xB1, Checked>(); return;
-    case 0xB8: opED<0xB8, Checked>(); return;
-    case 0xB9: opED<0xB9, Checked>(); return;
-    default: executeEDRest<Checked>(op); return;
+    case 0xA0: opED<0xA0, Checked>(hot); return;
+    case 0xA1: opED<0xA1, Checked>(hot); return;
+    case 0xA8: opED<0xA8, Checked>(hot); return;
+    case 0xA9: opED<0xA9, Checked>(hot); return;
+    case 0xB0: opED<0xB0, Checked>(hot); return;
+    case 0xB1: opED<0xB1, Checked>(hot); return;
+    case 0xB8: opED<0xB8, Checked>(hot); return;
+    case 0xB9: opED<0xB9, Checked>(hot); return;
+    default:
+      storeLoopRegisters(hot);
+      executeEDRest<Checked>(op);
+      hot = loopRegisters();
+      return;
   }
 }
 
 template <bool Checked>
 __attribute__((noinline)) void TZ180Cpu::executeEDRest(uint8_t op) {
+  TLoopRegisters hot = loopRegisters();
   switch (op) { Z180_CASES_256(opED) }
+  storeLoopRegisters(hot);
 }

@@ -25,105 +25,105 @@ template <uint8_t>
 constexpr bool kNotAnIndexInstruction = false;
 }  // namespace z180
 
-Z180_INLINE uint16_t TZ180Cpu::indexedAddress(uint16_t xy) {
-  const int8_t d = int8_t(fetchByte());
+Z180_INLINE uint16_t TZ180Cpu::indexedAddress(uint16_t xy, TLoopRegisters& hot) {
+  const int8_t d = int8_t(fetchByte(hot));
   return uint16_t(xy + d);
 }
 
 template <uint8_t Op, bool Checked>
-Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy) {
+Z180_INLINE void TZ180Cpu::opIndexed(uint16_t& xy, TLoopRegisters& hot) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
 
   if constexpr ((Op & 0xCF) == 0x09) {  // ADD XY,pp: BC DE XY SP
     constexpr unsigned p = (Op >> 4) & 3;
     const uint16_t v = p == 2 ? xy : regPair(p);
     add16(xy, v);
-    setCycles(6, 10);
+    hot.setCycles(6, 10);
   } else if constexpr (Op == 0x21) {  // LD XY,nn
-    xy = fetchWord();
-    setCycles(4, 12);
+    xy = fetchWord(hot);
+    hot.setCycles(4, 12);
   } else if constexpr (Op == 0x22) {  // LD (nn),XY
-    writeWord<Checked>(fetchWord(), xy);
-    setCycles(7, 19);
+    writeWord<Checked>(hot, fetchWord(hot), xy);
+    hot.setCycles(7, 19);
   } else if constexpr (Op == 0x23) {  // INC XY
     ++xy;
-    setCycles(2, 4);
+    hot.setCycles(2, 4);
   } else if constexpr (Op == 0x2A) {  // LD XY,(nn)
-    xy = readWord<Checked>(fetchWord());
-    setCycles(6, 18);
+    xy = readWord<Checked>(hot, fetchWord(hot));
+    hot.setCycles(6, 18);
   } else if constexpr (Op == 0x2B) {  // DEC XY
     --xy;
-    setCycles(2, 4);
+    hot.setCycles(2, 4);
   } else if constexpr (Op == 0x34 || Op == 0x35) {  // INC (XY+d) / DEC (XY+d)
-    const uint16_t address = indexedAddress(xy);
-    uint8_t v = readMem<Checked>(address);
+    const uint16_t address = indexedAddress(xy, hot);
+    uint8_t v = readMem<Checked>(hot, address);
     if constexpr (Op == 0x34)
       inc8(v);
     else
       dec8(v);
-    writeMem<Checked>(address, v);
-    setCycles(8, 18);
+    writeMem<Checked>(hot, address, v);
+    hot.setCycles(8, 18);
   } else if constexpr (Op == 0x36) {  // LD (XY+d),n: d comes before n
-    const uint16_t address = indexedAddress(xy);
-    writeMem<Checked>(address, fetchByte());
-    setCycles(5, 15);
+    const uint16_t address = indexedAddress(xy, hot);
+    writeMem<Checked>(hot, address, fetchByte(hot));
+    hot.setCycles(5, 15);
   } else if constexpr (x == 1 && z == 6 && y != 6) {  // LD r,(XY+d)
-    reg8(y) = readMem<Checked>(indexedAddress(xy));
-    setCycles(6, 14);
+    reg8(y) = readMem<Checked>(hot, indexedAddress(xy, hot));
+    hot.setCycles(6, 14);
   } else if constexpr (x == 1 && y == 6 && z != 6) {  // LD (XY+d),r
-    writeMem<Checked>(indexedAddress(xy), reg8(z));
-    setCycles(7, 15);
+    writeMem<Checked>(hot, indexedAddress(xy, hot), reg8(z));
+    hot.setCycles(7, 15);
   } else if constexpr (x == 2 && z == 6) {  // alu A,(XY+d)
-    alu8(y, readMem<Checked>(indexedAddress(xy)));
-    setCycles(6, 14);
+    alu8(y, readMem<Checked>(hot, indexedAddress(xy, hot)));
+    hot.setCycles(6, 14);
   } else if constexpr (Op == 0xE1) {  // POP XY
-    xy = pop<Checked>();
-    setCycles(4, 12);
+    xy = pop<Checked>(hot);
+    hot.setCycles(4, 12);
   } else if constexpr (Op == 0xE3) {  // EX (SP),XY
     const uint16_t sp1 = uint16_t(SP + 1);
-    const uint8_t lo = readMem<Checked>(SP);
-    const uint8_t hi = readMem<Checked>(sp1);
-    writeMem<Checked>(SP, uint8_t(xy));
-    writeMem<Checked>(sp1, uint8_t(xy >> 8));
+    const uint8_t lo = readMem<Checked>(hot, SP);
+    const uint8_t hi = readMem<Checked>(hot, sp1);
+    writeMem<Checked>(hot, SP, uint8_t(xy));
+    writeMem<Checked>(hot, sp1, uint8_t(xy >> 8));
     xy = uint16_t(lo | (hi << 8));
-    setCycles(7, 19);
+    hot.setCycles(7, 19);
   } else if constexpr (Op == 0xE5) {  // PUSH XY
-    push<Checked>(xy);
-    setCycles(6, 14);
+    push<Checked>(hot, xy);
+    hot.setCycles(6, 14);
   } else if constexpr (Op == 0xE9) {  // JP (XY)
-    PC = xy;
-    setCycles(2, 6);
+    hot.pc = xy;
+    hot.setCycles(2, 6);
   } else if constexpr (Op == 0xF9) {  // LD SP,XY
     SP = xy;
-    setCycles(3, 7);
+    hot.setCycles(3, 7);
   } else {
     static_assert(z180::kNotAnIndexInstruction<Op>, "not an index instruction");
   }
 }
 
 template <uint8_t Op, bool Checked>
-Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address) {
+Z180_INLINE void TZ180Cpu::opIndexedCB(uint16_t address, TLoopRegisters& hot) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7;
   static_assert((Op & 7) == 6 && Op != 0x36, "not a DDCB/FDCB instruction");
 
-  uint8_t v = readMem<Checked>(address);
+  uint8_t v = readMem<Checked>(hot, address);
   if constexpr (x == 1) {  // BIT y,(XY+d): read only
     bitTest(y, v);
-    setCycles(5, 15);
+    hot.setCycles(5, 15);
   } else {
     cbModify<x, y>(v);
-    writeMem<Checked>(address, v);  // also when unchanged
-    setCycles(7, 19);
+    writeMem<Checked>(hot, address, v);  // also when unchanged
+    hot.setCycles(7, 19);
   }
 }
 
 template <bool Checked, bool UseIY>
-Z180_INLINE void TZ180Cpu::executeIndexed() {
+Z180_INLINE void TZ180Cpu::executeIndexed(TLoopRegisters& hot) {
   uint16_t& xy = UseIY ? IY : IX;
-  const uint8_t op = fetchOpcode();
+  const uint8_t op = fetchOpcode(hot);
   // clang-format off
   switch (op) {
-#define Z180_OP(n) case (n): opIndexed<(n), Checked>(xy); return;
+#define Z180_OP(n) case (n): opIndexed<(n), Checked>(xy, hot); return;
     Z180_OP(0x09) Z180_OP(0x19) Z180_OP(0x29) Z180_OP(0x39)  // ADD XY,pp
     Z180_OP(0x21) Z180_OP(0x22) Z180_OP(0x23)                // LD XY,nn; LD (nn),XY; INC XY
     Z180_OP(0x2A) Z180_OP(0x2B)                              // LD XY,(nn); DEC XY
@@ -138,22 +138,22 @@ Z180_INLINE void TZ180Cpu::executeIndexed() {
     Z180_OP(0xE9) Z180_OP(0xF9)                              // JP (XY); LD SP,XY
 #undef Z180_OP
     case 0xCB:
-      executeIndexedCB<Checked>(xy);
+      executeIndexedCB<Checked>(xy, hot);
       return;
     default:  // includes the index-half forms and further prefixes
-      undefinedOpcodeTrap<Checked>(false);
+      trapFromLoop<Checked>(hot, false);
       return;
   }
   // clang-format on
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
-  const uint16_t address = indexedAddress(xy);
-  const uint8_t op = fetchOpcode();
+Z180_INLINE void TZ180Cpu::executeIndexedCB(uint16_t& xy, TLoopRegisters& hot) {
+  const uint16_t address = indexedAddress(xy, hot);
+  const uint8_t op = fetchOpcode(hot);
   // clang-format off
   switch (op) {
-#define Z180_OP(n) case (n): opIndexedCB<(n), Checked>(address); return;
+#define Z180_OP(n) case (n): opIndexedCB<(n), Checked>(address, hot); return;
 #define Z180_ROW(n) Z180_OP((n) + 0x06) Z180_OP((n) + 0x0E) Z180_OP((n) + 0x16) Z180_OP((n) + 0x1E)
     Z180_ROW(0x00) Z180_OP(0x26) Z180_OP(0x2E) Z180_OP(0x3E)  // RLC RRC RL RR SLA SRA SRL (no 0x36)
     Z180_ROW(0x40) Z180_ROW(0x60)                             // BIT
@@ -162,7 +162,7 @@ Z180_INLINE void TZ180Cpu::executeIndexedCB(uint16_t& xy) {
 #undef Z180_ROW
 #undef Z180_OP
     default:
-      undefinedOpcodeTrap<Checked>(true);
+      trapFromLoop<Checked>(hot, true);
       return;
   }
   // clang-format on

@@ -37,11 +37,11 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 #define Z180_INLINE inline __attribute__((always_inline))
 
 // The 256 case labels of a switch on an opcode byte: each calls the handler
-// specialised for its opcode, Handler<Op>(), and returns.
-#define Z180_CASE(Handler, n) \
-  case (n):                   \
-    Handler<(n), Checked>();  \
-    return;
+// specialised for its opcode, Handler<Op>(hot), and leaves the switch.
+#define Z180_CASE(Handler, n)   \
+  case (n):                     \
+    Handler<(n), Checked>(hot); \
+    break;
 #define Z180_CASE4(H, n) Z180_CASE(H, n) Z180_CASE(H, (n) + 1) Z180_CASE(H, (n) + 2) Z180_CASE(H, (n) + 3)
 #define Z180_CASE16(H, n) Z180_CASE4(H, n) Z180_CASE4(H, (n) + 4) Z180_CASE4(H, (n) + 8) Z180_CASE4(H, (n) + 12)
 #define Z180_CASE64(H, n) Z180_CASE16(H, n) Z180_CASE16(H, (n) + 16) Z180_CASE16(H, (n) + 32) Z180_CASE16(H, (n) + 48)
@@ -50,8 +50,8 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 // ---- Bus ----
 
 template <bool Checked>
-Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
-  waitCycles += memoryWaitCycles;
+Z180_INLINE uint8_t TZ180Cpu::readMem(TLoopRegisters& hot, uint16_t address) {
+  hot.waitCycles += memoryWaitCycles;
   const uint8_t value = uint8_t(readMap[address >> 12][address & 0x0FFF]);
   if constexpr (Checked)
     if (debug.watchesReads()) debug.noteMemoryRead(translateAddress(address), value, address);
@@ -59,48 +59,84 @@ Z180_INLINE uint8_t TZ180Cpu::readMem(uint16_t address) {
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::writeMem(uint16_t address, uint8_t value) {
-  waitCycles += memoryWaitCycles;
+Z180_INLINE void TZ180Cpu::writeMem(TLoopRegisters& hot, uint16_t address, uint8_t value) {
+  hot.waitCycles += memoryWaitCycles;
   writeMap[address >> 12][address & 0x0FFF] = char8_t(value);
   if constexpr (Checked)
     if (debug.watchesWrites()) debug.noteMemoryWrite(translateAddress(address), value, address);
 }
 
 // Instruction bytes: never a watched read.
-Z180_INLINE uint8_t TZ180Cpu::fetchByte() { return readMem<false>(PC++); }
+Z180_INLINE uint8_t TZ180Cpu::fetchByte(TLoopRegisters& hot) { return readMem<false>(hot, hot.pc++); }
 
-Z180_INLINE uint8_t TZ180Cpu::fetchOpcode() {
-  R = uint8_t((R + 1) & 0x7F);
-  return fetchByte();
+Z180_INLINE uint8_t TZ180Cpu::fetchOpcode(TLoopRegisters& hot) {
+  hot.r = uint8_t((hot.r + 1) & 0x7F);
+  return fetchByte(hot);
 }
 
-Z180_INLINE uint16_t TZ180Cpu::fetchWord() {
-  const uint8_t lo = fetchByte();
-  return uint16_t(lo | (fetchByte() << 8));
+Z180_INLINE uint16_t TZ180Cpu::fetchWord(TLoopRegisters& hot) {
+  const uint8_t lo = fetchByte(hot);
+  return uint16_t(lo | (fetchByte(hot) << 8));
+}
+
+// A trap or an interrupt acceptance from inside the step loop: out of line,
+// on the members.
+template <bool Checked>
+Z180_INLINE void TZ180Cpu::trapFromLoop(TLoopRegisters& hot, bool ufo) {
+  storeLoopRegisters(hot);
+  undefinedOpcodeTrap<Checked>(ufo);
+  hot = loopRegisters();
+}
+
+// Between instructions the cycle counters are the members', so only PC and R
+// go across.
+template <bool Checked>
+Z180_INLINE void TZ180Cpu::acceptInterruptFromLoop(TLoopRegisters& hot) {
+  PC = hot.pc;
+  R = hot.r;
+  acceptInterrupt<Checked>();
+  hot.pc = PC;
+}
+
+// A port access from an instruction: portIn and portOut count the I/O wait
+// cycles in the members.
+template <bool Checked>
+Z180_INLINE uint8_t TZ180Cpu::inFromLoop(TLoopRegisters& hot, uint8_t high, uint8_t low) {
+  waitCycles = hot.waitCycles;
+  const uint8_t v = portIn<Checked>(high, low);
+  hot.waitCycles = waitCycles;
+  return v;
 }
 
 template <bool Checked>
-Z180_INLINE uint16_t TZ180Cpu::readWord(uint16_t address) {
-  const uint8_t lo = readMem<Checked>(address);
-  return uint16_t(lo | (readMem<Checked>(uint16_t(address + 1)) << 8));
+Z180_INLINE void TZ180Cpu::outFromLoop(TLoopRegisters& hot, uint8_t high, uint8_t low, uint8_t value) {
+  waitCycles = hot.waitCycles;
+  portOut<Checked>(high, low, value);
+  hot.waitCycles = waitCycles;
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::writeWord(uint16_t address, uint16_t value) {
-  writeMem<Checked>(address, uint8_t(value));
-  writeMem<Checked>(uint16_t(address + 1), uint8_t(value >> 8));
+Z180_INLINE uint16_t TZ180Cpu::readWord(TLoopRegisters& hot, uint16_t address) {
+  const uint8_t lo = readMem<Checked>(hot, address);
+  return uint16_t(lo | (readMem<Checked>(hot, uint16_t(address + 1)) << 8));
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::push(uint16_t value) {
-  writeMem<Checked>(--SP, uint8_t(value >> 8));
-  writeMem<Checked>(--SP, uint8_t(value));
+Z180_INLINE void TZ180Cpu::writeWord(TLoopRegisters& hot, uint16_t address, uint16_t value) {
+  writeMem<Checked>(hot, address, uint8_t(value));
+  writeMem<Checked>(hot, uint16_t(address + 1), uint8_t(value >> 8));
 }
 
 template <bool Checked>
-Z180_INLINE uint16_t TZ180Cpu::pop() {
-  const uint8_t lo = readMem<Checked>(SP++);
-  return uint16_t(lo | (readMem<Checked>(SP++) << 8));
+Z180_INLINE void TZ180Cpu::push(TLoopRegisters& hot, uint16_t value) {
+  writeMem<Checked>(hot, --SP, uint8_t(value >> 8));
+  writeMem<Checked>(hot, --SP, uint8_t(value));
+}
+
+template <bool Checked>
+Z180_INLINE uint16_t TZ180Cpu::pop(TLoopRegisters& hot) {
+  const uint8_t lo = readMem<Checked>(hot, SP++);
+  return uint16_t(lo | (readMem<Checked>(hot, SP++) << 8));
 }
 
 // ---- ALU ----
@@ -294,8 +330,8 @@ Z180_INLINE void TZ180Cpu::bitTest(unsigned bit, uint8_t v) {
 }
 
 template <bool Checked>
-Z180_INLINE uint8_t TZ180Cpu::inWithFlags(uint8_t high, uint8_t low) {
-  const uint8_t v = portIn<Checked>(high, low);
+Z180_INLINE uint8_t TZ180Cpu::inWithFlags(TLoopRegisters& hot, uint8_t high, uint8_t low) {
+  const uint8_t v = inFromLoop<Checked>(hot, high, low);
   AF.b.l = uint8_t((AF.b.l & (z180::kUnused | z180::FC)) | z180::kSZP[v]);
   return v;
 }

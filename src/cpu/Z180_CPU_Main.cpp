@@ -19,124 +19,124 @@
 using namespace z180;
 
 template <uint8_t Op, bool Checked>
-Z180_INLINE void TZ180Cpu::opMain() {
+Z180_INLINE void TZ180Cpu::opMain(TLoopRegisters& hot) {
   constexpr unsigned x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
 
   if constexpr (x == 1) {
     if constexpr (Op == 0x76) {  // HALT
       haltRequest = true;
       unsettled = true;
-      setCycles(1, 3);
+      hot.setCycles(1, 3);
     } else if constexpr (z == 6) {  // LD r,(HL)
-      reg8(y) = readMem<Checked>(HL.w);
-      setCycles(2, 6);
+      reg8(y) = readMem<Checked>(hot, HL.w);
+      hot.setCycles(2, 6);
     } else if constexpr (y == 6) {  // LD (HL),r
-      writeMem<Checked>(HL.w, reg8(z));
-      setCycles(3, 7);
+      writeMem<Checked>(hot, HL.w, reg8(z));
+      hot.setCycles(3, 7);
     } else {  // LD r,r'
       reg8(y) = reg8(z);
-      setCycles(2, 4);
+      hot.setCycles(2, 4);
     }
   } else if constexpr (x == 2) {  // alu A,r
     if constexpr (z == 6) {
-      alu8(y, readMem<Checked>(HL.w));
-      setCycles(2, 6);
+      alu8(y, readMem<Checked>(hot, HL.w));
+      hot.setCycles(2, 6);
     } else {
       alu8(y, reg8(z));
-      setCycles(2, 4);
+      hot.setCycles(2, 4);
     }
   } else if constexpr (x == 0) {
     if constexpr (z == 0) {
       if constexpr (y == 0) {  // NOP
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
       } else if constexpr (y == 1) {  // EX AF,AF'
         std::swap(AF, AF_);
-        setCycles(2, 4);
+        hot.setCycles(2, 4);
       } else if constexpr (y == 2) {  // DJNZ d
-        const int8_t d = int8_t(fetchByte());
+        const int8_t d = int8_t(fetchByte(hot));
         if (--BC.b.h != 0) {
-          PC = uint16_t(PC + d);
-          setCycles(5, 9);
+          hot.pc = uint16_t(hot.pc + d);
+          hot.setCycles(5, 9);
         } else {
-          setCycles(3, 7);
+          hot.setCycles(3, 7);
         }
       } else if constexpr (y == 3) {  // JR d
-        const int8_t d = int8_t(fetchByte());
-        PC = uint16_t(PC + d);
-        setCycles(4, 8);
+        const int8_t d = int8_t(fetchByte(hot));
+        hot.pc = uint16_t(hot.pc + d);
+        hot.setCycles(4, 8);
       } else {  // JR cc,d (NZ Z NC C)
-        const int8_t d = int8_t(fetchByte());
+        const int8_t d = int8_t(fetchByte(hot));
         if (condition(y - 4)) {
-          PC = uint16_t(PC + d);
-          setCycles(4, 8);
+          hot.pc = uint16_t(hot.pc + d);
+          hot.setCycles(4, 8);
         } else {
-          setCycles(2, 6);
+          hot.setCycles(2, 6);
         }
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // LD rp,nn
-        regPair(p) = fetchWord();
-        setCycles(3, 9);
+        regPair(p) = fetchWord(hot);
+        hot.setCycles(3, 9);
       } else {  // ADD HL,rp
         add16(HL.w, regPair(p));
-        setCycles(5, 7);
+        hot.setCycles(5, 7);
       }
     } else if constexpr (z == 2) {
       if constexpr (Op == 0x02) {  // LD (BC),A
-        writeMem<Checked>(BC.w, AF.b.h);
-        setCycles(3, 7);
+        writeMem<Checked>(hot, BC.w, AF.b.h);
+        hot.setCycles(3, 7);
       } else if constexpr (Op == 0x12) {  // LD (DE),A
-        writeMem<Checked>(DE.w, AF.b.h);
-        setCycles(3, 7);
+        writeMem<Checked>(hot, DE.w, AF.b.h);
+        hot.setCycles(3, 7);
       } else if constexpr (Op == 0x22) {  // LD (nn),HL
-        writeWord<Checked>(fetchWord(), HL.w);
-        setCycles(6, 16);
+        writeWord<Checked>(hot, fetchWord(hot), HL.w);
+        hot.setCycles(6, 16);
       } else if constexpr (Op == 0x32) {  // LD (nn),A
-        writeMem<Checked>(fetchWord(), AF.b.h);
-        setCycles(5, 13);
+        writeMem<Checked>(hot, fetchWord(hot), AF.b.h);
+        hot.setCycles(5, 13);
       } else if constexpr (Op == 0x0A) {  // LD A,(BC)
-        AF.b.h = readMem<Checked>(BC.w);
-        setCycles(2, 6);
+        AF.b.h = readMem<Checked>(hot, BC.w);
+        hot.setCycles(2, 6);
       } else if constexpr (Op == 0x1A) {  // LD A,(DE)
-        AF.b.h = readMem<Checked>(DE.w);
-        setCycles(2, 6);
+        AF.b.h = readMem<Checked>(hot, DE.w);
+        hot.setCycles(2, 6);
       } else if constexpr (Op == 0x2A) {  // LD HL,(nn)
-        HL.w = readWord<Checked>(fetchWord());
-        setCycles(5, 15);
+        HL.w = readWord<Checked>(hot, fetchWord(hot));
+        hot.setCycles(5, 15);
       } else {  // LD A,(nn)
-        AF.b.h = readMem<Checked>(fetchWord());
-        setCycles(4, 12);
+        AF.b.h = readMem<Checked>(hot, fetchWord(hot));
+        hot.setCycles(4, 12);
       }
     } else if constexpr (z == 3) {  // INC rp / DEC rp
       if constexpr (q == 0)
         ++regPair(p);
       else
         --regPair(p);
-      setCycles(2, 4);
+      hot.setCycles(2, 4);
     } else if constexpr (z == 4 || z == 5) {  // INC r / DEC r
       if constexpr (y == 6) {
-        uint8_t v = readMem<Checked>(HL.w);
+        uint8_t v = readMem<Checked>(hot, HL.w);
         if constexpr (z == 4)
           inc8(v);
         else
           dec8(v);
-        writeMem<Checked>(HL.w, v);
-        setCycles(4, 10);
+        writeMem<Checked>(hot, HL.w, v);
+        hot.setCycles(4, 10);
       } else {
         if constexpr (z == 4)
           inc8(reg8(y));
         else
           dec8(reg8(y));
-        setCycles(2, 4);
+        hot.setCycles(2, 4);
       }
     } else if constexpr (z == 6) {  // LD r,n
       if constexpr (y == 6) {
-        const uint8_t n = fetchByte();
-        writeMem<Checked>(HL.w, n);
-        setCycles(3, 9);
+        const uint8_t n = fetchByte(hot);
+        writeMem<Checked>(hot, HL.w, n);
+        hot.setCycles(3, 9);
       } else {
-        reg8(y) = fetchByte();
-        setCycles(2, 6);
+        reg8(y) = fetchByte(hot);
+        hot.setCycles(2, 6);
       }
     } else {  // z == 7: accumulator and flag operations
       const uint8_t a = AF.b.h;
@@ -181,132 +181,134 @@ Z180_INLINE void TZ180Cpu::opMain() {
         AF.b.l = uint8_t((f & (FS | FZ | FP | kUnused)) | ((f & FC) ? FH : FC));
       }
       if constexpr (y == 4)
-        setCycles(2, 4);
+        hot.setCycles(2, 4);
       else
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
     }
   } else {                   // x == 3
     if constexpr (z == 0) {  // RET cc
       if (condition(y)) {
-        PC = pop<Checked>();
-        setCycles(4, 10);
+        hot.pc = pop<Checked>(hot);
+        hot.setCycles(4, 10);
       } else {
-        setCycles(3, 5);
+        hot.setCycles(3, 5);
       }
     } else if constexpr (z == 1) {
       if constexpr (q == 0) {  // POP rp2
-        stackPair(p) = pop<Checked>();
-        setCycles(3, 9);
+        stackPair(p) = pop<Checked>(hot);
+        hot.setCycles(3, 9);
       } else if constexpr (p == 0) {  // RET
-        PC = pop<Checked>();
-        setCycles(3, 9);
+        hot.pc = pop<Checked>(hot);
+        hot.setCycles(3, 9);
       } else if constexpr (p == 1) {  // EXX
         std::swap(BC, BC_);
         std::swap(DE, DE_);
         std::swap(HL, HL_);
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
       } else if constexpr (p == 2) {  // JP (HL)
-        PC = HL.w;
-        setCycles(1, 3);
+        hot.pc = HL.w;
+        hot.setCycles(1, 3);
       } else {  // LD SP,HL
         SP = HL.w;
-        setCycles(2, 4);
+        hot.setCycles(2, 4);
       }
     } else if constexpr (z == 2) {  // JP cc,nn
-      const uint8_t lo = fetchByte();
+      const uint8_t lo = fetchByte(hot);
       if (condition(y)) {
-        PC = uint16_t(lo | (fetchByte() << 8));
-        setCycles(3, 9);
+        hot.pc = uint16_t(lo | (fetchByte(hot) << 8));
+        hot.setCycles(3, 9);
       } else {
-        ++PC;  // the high byte is skipped, not read
-        setCycles(2, 6);
+        ++hot.pc;  // the high byte is skipped, not read
+        hot.setCycles(2, 6);
       }
     } else if constexpr (z == 3) {
       if constexpr (y == 0) {  // JP nn
-        PC = fetchWord();
-        setCycles(3, 9);
+        hot.pc = fetchWord(hot);
+        hot.setCycles(3, 9);
       } else if constexpr (y == 1) {
-        executeCB<Checked>();
+        executeCB<Checked>(hot);
       } else if constexpr (y == 2) {  // OUT (n),A
-        const uint8_t n = fetchByte();
-        portOut<Checked>(AF.b.h, n, AF.b.h);
-        setCycles(4, 10);
+        const uint8_t n = fetchByte(hot);
+        outFromLoop<Checked>(hot, AF.b.h, n, AF.b.h);
+        hot.setCycles(4, 10);
       } else if constexpr (y == 3) {  // IN A,(n): A supplies the port's high byte
-        const uint8_t n = fetchByte();
-        AF.b.h = portIn<Checked>(AF.b.h, n);
-        setCycles(3, 9);
+        const uint8_t n = fetchByte(hot);
+        AF.b.h = inFromLoop<Checked>(hot, AF.b.h, n);
+        hot.setCycles(3, 9);
       } else if constexpr (y == 4) {  // EX (SP),HL
-        const uint8_t lo = readMem<Checked>(SP);
-        const uint8_t hi = readMem<Checked>(uint16_t(SP + 1));
-        writeMem<Checked>(uint16_t(SP + 1), HL.b.h);
-        writeMem<Checked>(SP, HL.b.l);
+        const uint8_t lo = readMem<Checked>(hot, SP);
+        const uint8_t hi = readMem<Checked>(hot, uint16_t(SP + 1));
+        writeMem<Checked>(hot, uint16_t(SP + 1), HL.b.h);
+        writeMem<Checked>(hot, SP, HL.b.l);
         HL.w = uint16_t(lo | (hi << 8));
-        setCycles(6, 16);
+        hot.setCycles(6, 16);
       } else if constexpr (y == 5) {  // EX DE,HL
         std::swap(DE, HL);
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
       } else if constexpr (y == 6) {  // DI
         IFF1 = IFF2 = false;
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
       } else {  // EI: effective at once, no one-instruction delay
         IFF1 = IFF2 = true;
         unsettled = true;
-        setCycles(1, 3);
+        hot.setCycles(1, 3);
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
-      const uint8_t lo = fetchByte();
+      const uint8_t lo = fetchByte(hot);
       if (condition(y)) {
-        const uint8_t hi = fetchByte();
-        push<Checked>(PC);
-        PC = uint16_t(lo | (hi << 8));
-        setCycles(6, 16);
+        const uint8_t hi = fetchByte(hot);
+        push<Checked>(hot, hot.pc);
+        hot.pc = uint16_t(lo | (hi << 8));
+        hot.setCycles(6, 16);
       } else {
-        ++PC;
-        setCycles(2, 6);
+        ++hot.pc;
+        hot.setCycles(2, 6);
       }
     } else if constexpr (z == 5) {
       if constexpr (q == 0) {  // PUSH rp2
-        push<Checked>(stackPair(p));
-        setCycles(5, 11);
+        push<Checked>(hot, stackPair(p));
+        hot.setCycles(5, 11);
       } else if constexpr (p == 0) {  // CALL nn
-        const uint16_t nn = fetchWord();
-        push<Checked>(PC);
-        PC = nn;
-        setCycles(6, 16);
+        const uint16_t nn = fetchWord(hot);
+        push<Checked>(hot, hot.pc);
+        hot.pc = nn;
+        hot.setCycles(6, 16);
       } else if constexpr (p == 1) {
-        executeIndexed<Checked, false>();
+        executeIndexed<Checked, false>(hot);
       } else if constexpr (p == 2) {
-        executeED<Checked>();
+        executeED<Checked>(hot);
       } else {
-        executeIndexed<Checked, true>();
+        executeIndexed<Checked, true>(hot);
       }
     } else if constexpr (z == 6) {  // alu A,n
-      alu8(y, fetchByte());
-      setCycles(2, 6);
+      alu8(y, fetchByte(hot));
+      hot.setCycles(2, 6);
     } else {  // RST y*8
-      push<Checked>(PC);
-      PC = uint16_t(y * 8);
-      setCycles(5, 11);
+      push<Checked>(hot, hot.pc);
+      hot.pc = uint16_t(y * 8);
+      hot.setCycles(5, 11);
     }
   }
 }
 
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::dispatchMain() {
-  const uint8_t op = fetchOpcode();
+Z180_INLINE void TZ180Cpu::dispatchMain(TLoopRegisters& hot) {
+  const uint8_t op = fetchOpcode(hot);
   switch (op) { Z180_CASES_256(opMain) }
 }
 
 template <bool Checked>
 void TZ180Cpu::executeInstruction() {
   refreshMap();
-  dispatchMain<Checked>();
+  TLoopRegisters hot = loopRegisters();
+  dispatchMain<Checked>(hot);
+  storeLoopRegisters(hot);
 }
 template void TZ180Cpu::executeInstruction<false>();  // for the tests' reference step
 
 // Phases 2 to 5 of a step, after the instruction or the idle clock.
 template <bool Checked>
-Z180_INLINE void TZ180Cpu::finishStep() {
+Z180_INLINE void TZ180Cpu::finishStep(TLoopRegisters& hot) {
   // 2. The DMA controller's turn.
   if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
 
@@ -316,7 +318,7 @@ Z180_INLINE void TZ180Cpu::finishStep() {
 
   // 4. At most one interrupt.
   if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
-    acceptInterrupt<Checked>();
+    acceptInterruptFromLoop<Checked>(hot);
 
   // 5. End of step.
   halted = haltRequest;
@@ -334,35 +336,37 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
   // Registers may have been set directly since the last call: look afresh
   // for the next peripheral event at the first clock phase.
   peripheralBudget = 0;
+  TLoopRegisters hot = loopRegisters();
   while (count-- != 0) {
     // 1. Execute one instruction, or idle one clock.
     if (halted || sleeping || (dmaBurst && dmaHoldsProcessor())) {
-      if constexpr (Checked) debug.enterIdle(PC, translateAddress(PC));
+      if constexpr (Checked) debug.enterIdle(hot.pc, translateAddress(hot.pc));
       machineCycles = 1;
       clockCycles = 1;
     } else {
       int32_t notReturned = -1;  // PC after a return instruction that was not taken
       if constexpr (Checked) {
-        const uint32_t physicalPc = translateAddress(PC);
-        if (debug.stopBefore(PC, physicalPc, SP)) {
+        const uint32_t physicalPc = translateAddress(hot.pc);
+        if (debug.stopBefore(hot.pc, physicalPc, SP)) {
           debug.setStepsNotRun(count + 1);  // this one included
           break;
         }
         // The registers the previous instruction left, then this one.
         if (debug.historyEnabled()) debug.leave(AF.w, BC.w, DE.w, HL.w, IX, IY, SP);
-        debug.enter(PC, physicalPc);
+        debug.enter(hot.pc, physicalPc);
         if (debug.watchesReturns())
-          if (const unsigned n = TZ180Debug::returnLength(peekLogical(PC), peekLogical(uint16_t(PC + 1))))
-            notReturned = uint16_t(PC + n);
+          if (const unsigned n = TZ180Debug::returnLength(peekLogical(hot.pc), peekLogical(uint16_t(hot.pc + 1))))
+            notReturned = uint16_t(hot.pc + n);
       }
-      waitCycles = 0;
-      dispatchMain<Checked>();
-      clockCycles += waitCycles;
+      hot.waitCycles = 0;
+      dispatchMain<Checked>(hot);
+      hot.clockCycles += hot.waitCycles;
+      storeCycles(hot);
       if constexpr (Checked)
-        if (notReturned >= 0 && PC != notReturned) debug.noteReturn(SP, PC, translateAddress(PC));
+        if (notReturned >= 0 && hot.pc != notReturned) debug.noteReturn(SP, hot.pc, translateAddress(hot.pc));
     }
 
-    finishStep<Checked>();
+    finishStep<Checked>(hot);
 
     if constexpr (Checked)
       if (debug.stopping()) {
@@ -395,27 +399,32 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
       unsettled = false;
       while (count != 0) {
         --count;
-        waitCycles = 0;
-        dispatchMain<false>();
-        const uint32_t clocks = clockCycles + waitCycles;
+        hot.waitCycles = 0;
+        dispatchMain<false>(hot);
+        const uint32_t clocks = hot.clockCycles + hot.waitCycles;
         if (unsettled) {
-          clockCycles = clocks;
-          finishStep<false>();
+          hot.clockCycles = clocks;
+          storeCycles(hot);
+          finishStep<false>(hot);
           break;
         }
         elapsedClocks += clocks;
         FRC = uint8_t(FRC - clocks);
         peripheralDeferred += clocks;
         if (peripheralDeferred >= peripheralBudget) {
+          storeCycles(hot);
           syncPeripherals();
           if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
-            acceptInterrupt<false>();
+            acceptInterruptFromLoop<false>(hot);
           break;
         }
+        if (count == 0) storeCycles(hot);
       }
       clockCycles = 0;
     }
   }
+  PC = hot.pc;  // the cycle counts are the members' between instructions
+  R = hot.r;
   // Bring the channels and timers up to date for whoever looks next; no
   // event is due within the deferred clocks, so this only counts.
   syncPeripherals();
