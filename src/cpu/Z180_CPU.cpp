@@ -129,6 +129,8 @@ template void TZ180Cpu::undefinedOpcodeTrap<true>(bool);
 void TZ180Cpu::syncPeripherals() {
   const uint32_t cycles = peripheralDeferred;
   peripheralDeferred = 0;
+  elapsedClocks += cycles;
+  FRC = uint8_t(FRC - cycles);
   if (cycles != 0) {
     if (CNTLA[0] & 0x60) asciRun(0, cycles);  // TE or RE
     if (CNTLA[1] & 0x60) asciRun(1, cycles);

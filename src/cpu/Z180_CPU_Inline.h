@@ -421,11 +421,10 @@ Z180_INLINE uint16_t& TZ180Cpu::stackPair(unsigned code) {
   }
 }
 
-// Inlined into step: this is the hot path of every step. FRC counts at once;
-// the serial channels and timers only when their next event is due.
+// Inlined into step: this is the hot path of every step. The clocks only
+// count; the serial channels, the timers, FRC and elapsedClocks take them
+// when the next event is due.
 Z180_INLINE void TZ180Cpu::clockPeripherals(uint32_t cycles) {
-  elapsedClocks += cycles;
-  FRC = uint8_t(FRC - cycles);
   peripheralDeferred += cycles;
   if (peripheralDeferred >= peripheralBudget) syncPeripherals();
 }

@@ -131,7 +131,7 @@ int TZ180Cpu::storedInternal(uint8_t index) const {
     case 0x15: return TMDR[1] >> 8;
     case 0x16: return RLDR[1] & 0xFF;
     case 0x17: return RLDR[1] >> 8;
-    case 0x18: return FRC;
+    case 0x18: return uint8_t(FRC - peripheralDeferred);  // counted up to now
     case 0x20: return SAR0 & 0xFF;
     case 0x21: return (SAR0 >> 8) & 0xFF;
     case 0x22: return (SAR0 >> 16) & 0x0F;

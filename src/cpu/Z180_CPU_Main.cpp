@@ -389,8 +389,6 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
           const uint32_t quiet = std::min(count, peripheralBudget - peripheralDeferred - 1);
           if (quiet != 0) machineCycles = 1;
           count -= quiet;
-          elapsedClocks += quiet;
-          FRC = uint8_t(FRC - quiet);
           peripheralDeferred += quiet;
         }
         continue;
@@ -408,8 +406,6 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
           finishStep<false>(hot);
           break;
         }
-        elapsedClocks += clocks;
-        FRC = uint8_t(FRC - clocks);
         peripheralDeferred += clocks;
         if (peripheralDeferred >= peripheralBudget) {
           storeCycles(hot);

@@ -30,7 +30,7 @@ void TZ180Cpu::saveState(TStateWriter& out) const {
   for (bool b : {haltRequest, halted, sleepRequest, sleeping, dmaBurst}) out.boolean(b);
   for (bool b : {prt0Request, prt1Request, dma0Request, dma1Request, asci0Request, asci1Request}) out.boolean(b);
   for (uint32_t v : {machineCycles, clockCycles, waitCycles, memoryWaitCycles, ioWaitCycles}) out.u32(v);
-  out.u64(elapsedClocks);
+  out.u64(elapsedClocks + peripheralDeferred);  // with the clocks not yet handed over
 
   // Internal I/O registers.
   putBytes(out, CNTLA);
@@ -42,7 +42,7 @@ void TZ180Cpu::saveState(TStateWriter& out) const {
   out.u8(TRD);
   for (uint16_t v : {TMDR[0], TMDR[1], RLDR[0], RLDR[1]}) out.u16(v);
   out.u8(TCR);
-  out.u8(FRC);
+  out.u8(uint8_t(FRC - peripheralDeferred));
   for (uint32_t v : {SAR0, DAR0, MAR1}) out.u32(v);
   out.u16(IAR1);
   out.u32(BCR0);
@@ -136,5 +136,8 @@ void TZ180Cpu::loadState(TStateReader& in) {
   peripheralBudget = in.u32In(0, 1u << 30, "peripheral clock budget");
   if (peripheralDeferred != 0 && peripheralDeferred >= peripheralBudget)
     throw TStateFormatError("deferred peripheral clocks out of range");
+  // The stored counters include the deferred clocks; the catch-up adds them.
+  elapsedClocks -= peripheralDeferred;
+  FRC = uint8_t(FRC + peripheralDeferred);
   in.endSection();
 }
