@@ -274,6 +274,12 @@ class TZ180Cpu {
   // timers and interrupt requests are all behind ports), EI, RETN/RETI,
   // HALT, SLP and the acceptance of an interrupt.
   bool unsettled = false;
+  // Ends the calm: also asks for a catch-up, so that the calm loop finds
+  // the end at its one test per instruction, the one for the next event.
+  void unsettle() {
+    unsettled = true;
+    peripheralBudget = 0;
+  }
 
   // ---- Bus helpers and ALU primitives (Z180_CPU_Inline.h) ----
   // A data read (Checked: with the read watch hook); fetches use fetchByte.

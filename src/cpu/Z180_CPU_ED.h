@@ -99,14 +99,14 @@ Z180_INLINE void TZ180Cpu::opED(TLoopRegisters& hot) {
     } else if constexpr (Op == 0x45 || Op == 0x4D) {  // RETN / RETI
       hot.pc = pop<Checked>(hot);
       if constexpr (Op == 0x45) IFF1 = IFF2;
-      unsettled = true;
+      unsettle();
       hot.setCycles(4, 12);
     } else if constexpr (Op == 0x46 || Op == 0x56 || Op == 0x5E) {  // IM 0/1/2
       interruptMode = Op == 0x46 ? 0 : Op == 0x56 ? 1 : 2;
       hot.setCycles(2, 6);
     } else if constexpr (Op == 0x76) {  // SLP
       sleepRequest = true;
-      unsettled = true;
+      unsettle();
       hot.setCycles(2, 8);
     } else if constexpr (Op == 0x47) {  // LD I,A
       I = AF.b.h;

@@ -78,8 +78,7 @@ uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
     } else {
       syncPeripherals();
       value = readInternal(index, external);
-      syncPeripherals();  // only looks for the next event
-      unsettled = true;   // an interrupt request may have come
+      unsettle();  // an interrupt request may have come
     }
   }
   if constexpr (Checked) debug.onPort(port, value, false);
@@ -89,18 +88,17 @@ uint8_t TZ180Cpu::portIn(uint8_t high, uint8_t low) {
 template <bool Checked>
 void TZ180Cpu::portOut(uint8_t high, uint8_t low, uint8_t value) {
   waitCycles += ioWaitCycles;
-  unsettled = true;
   const uint16_t port = uint16_t((high << 8) | low);
   if constexpr (Checked) debug.onPort(port, value, true);
   inOut.portWrite(port, value);
   refreshMap();  // the boot ROM switch
   const uint8_t base = ICR & 0xC0;
-  if (high != 0 || uint8_t(low - base) >= 0x40) return;
-  const uint8_t index = low & 0x3F;
-  if (index > kLastClockedRegister) return writeInternal(index, value);
-  syncPeripherals();
-  writeInternal(index, value);
-  syncPeripherals();  // only looks for the next event
+  if (high == 0 && uint8_t(low - base) < 0x40) {
+    const uint8_t index = low & 0x3F;
+    if (index <= kLastClockedRegister) syncPeripherals();
+    writeInternal(index, value);
+  }
+  unsettle();
 }
 
 template uint8_t TZ180Cpu::portIn<false>(uint8_t, uint8_t);

@@ -25,7 +25,7 @@ Z180_INLINE void TZ180Cpu::opMain(TLoopRegisters& hot) {
   if constexpr (x == 1) {
     if constexpr (Op == 0x76) {  // HALT
       haltRequest = true;
-      unsettled = true;
+      unsettle();
       hot.setCycles(1, 3);
     } else if constexpr (z == 6) {  // LD r,(HL)
       reg8(y) = readMem<Checked>(hot, HL.w);
@@ -250,7 +250,7 @@ Z180_INLINE void TZ180Cpu::opMain(TLoopRegisters& hot) {
         hot.setCycles(1, 3);
       } else {  // EI: effective at once, no one-instruction delay
         IFF1 = IFF2 = true;
-        unsettled = true;
+        unsettle();
         hot.setCycles(1, 3);
       }
     } else if constexpr (z == 4) {  // CALL cc,nn
@@ -400,20 +400,22 @@ Z180_INLINE void TZ180Cpu::run(uint32_t count) {
         hot.waitCycles = 0;
         dispatchMain<false>(hot);
         const uint32_t clocks = hot.clockCycles + hot.waitCycles;
-        if (unsettled) {
-          hot.clockCycles = clocks;
-          storeCycles(hot);
-          finishStep<false>(hot);
-          break;
-        }
-        peripheralDeferred += clocks;
-        if (peripheralDeferred >= peripheralBudget) {
+        const uint32_t deferred = peripheralDeferred + clocks;
+        if (deferred >= peripheralBudget) {  // an event is due, or the calm ended (unsettle)
+          if (unsettled) {
+            hot.clockCycles = clocks;
+            storeCycles(hot);
+            finishStep<false>(hot);
+            break;
+          }
+          peripheralDeferred = deferred;
           storeCycles(hot);
           syncPeripherals();
           if (IFF1 && (prt0Request | prt1Request | dma0Request | dma1Request | asci0Request | asci1Request))
             acceptInterruptFromLoop<false>(hot);
           break;
         }
+        peripheralDeferred = deferred;
         if (count == 0) storeCycles(hot);
       }
       clockCycles = 0;
