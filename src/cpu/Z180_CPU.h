@@ -223,12 +223,13 @@ class TZ180Cpu {
     uint16_t pc;
     uint8_t r;
     uint32_t machineCycles, clockCycles, waitCycles;
+    uint32_t memoryWaitCycles;  // a copy: only port writes (DCNTL) change it
     void setCycles(uint32_t machine, uint32_t clock) {
       machineCycles = machine;
       clockCycles = clock;
     }
   };
-  TLoopRegisters loopRegisters() const { return {PC, R, machineCycles, clockCycles, waitCycles}; }
+  TLoopRegisters loopRegisters() const { return {PC, R, machineCycles, clockCycles, waitCycles, memoryWaitCycles}; }
   void storeLoopRegisters(const TLoopRegisters& hot) {
     PC = hot.pc;
     R = hot.r;

@@ -51,8 +51,8 @@ inline constexpr std::array<uint8_t, 256> kSZP = [] {
 
 template <bool Checked>
 Z180_INLINE uint8_t TZ180Cpu::readMem(TLoopRegisters& hot, uint16_t address) {
-  hot.waitCycles += memoryWaitCycles;
-  const uint8_t value = uint8_t(readMap[address >> 12][address & 0x0FFF]);
+  hot.waitCycles += hot.memoryWaitCycles;
+  const uint8_t value = uint8_t(readMap[unsigned(address) >> 12][address & 0x0FFF]);
   if constexpr (Checked)
     if (debug.watchesReads()) debug.noteMemoryRead(translateAddress(address), value, address);
   return value;
@@ -60,8 +60,8 @@ Z180_INLINE uint8_t TZ180Cpu::readMem(TLoopRegisters& hot, uint16_t address) {
 
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::writeMem(TLoopRegisters& hot, uint16_t address, uint8_t value) {
-  hot.waitCycles += memoryWaitCycles;
-  writeMap[address >> 12][address & 0x0FFF] = char8_t(value);
+  hot.waitCycles += hot.memoryWaitCycles;
+  writeMap[unsigned(address) >> 12][address & 0x0FFF] = char8_t(value);
   if constexpr (Checked)
     if (debug.watchesWrites()) debug.noteMemoryWrite(translateAddress(address), value, address);
 }
@@ -113,6 +113,7 @@ Z180_INLINE void TZ180Cpu::outFromLoop(TLoopRegisters& hot, uint8_t high, uint8_
   waitCycles = hot.waitCycles;
   portOut<Checked>(high, low, value);
   hot.waitCycles = waitCycles;
+  hot.memoryWaitCycles = memoryWaitCycles;  // DCNTL
 }
 
 template <bool Checked>

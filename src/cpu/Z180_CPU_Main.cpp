@@ -310,7 +310,10 @@ template void TZ180Cpu::executeInstruction<false>();  // for the tests' referenc
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::finishStep(TLoopRegisters& hot) {
   // 2. The DMA controller's turn.
-  if (!sleeping && (DSTAT & 0x01)) dmaTurn<Checked>();
+  if (!sleeping && (DSTAT & 0x01)) {
+    dmaTurn<Checked>();
+    hot.memoryWaitCycles = memoryWaitCycles;  // an I/O transfer may have written DCNTL
+  }
 
   // 3. Clock the serial channels, the timers and FRC.
   clockPeripherals(clockCycles);
