@@ -17,8 +17,16 @@
 ;
 ; The command tail takes a digit, the level: EXER 8 leaves out the 8 lowest
 ; counter bits of every group (each halves the group's count), for a short
-; run. Without one the full run takes some 4 million executions, a few
-; thousand million instructions.
+; run of some 20 million instructions. Without one the full run takes some
+; 4 million executions, 4.47 thousand million instructions: nearly all of
+; them the exerciser's own (the vector, the CRC), about 1200 per execution.
+;
+; Left out: what would make the results depend on the machine around the
+; processor (IN/OUT and the Z180's I/O instructions, HALT, SLP, DI/EI, IM,
+; RETI/RETN, LD A,I/R, RST to page zero), the undefined opcodes (they trap
+; on the Z180: CB 30-37, DD/FD before anything but an IX/IY instruction,
+; undocumented ED codes) and, for brevity, the unconditional JP/CALL/RET
+; and JP (HL).
 ;
 ; The summary checks the CRC routine itself on "123456789" (CBF43926).
 ; The program talks only through BDOS functions 2 and 9 and ends with JP 0;
