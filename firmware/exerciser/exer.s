@@ -25,8 +25,7 @@
 ; processor (IN/OUT and the Z180's I/O instructions, HALT, SLP, DI/EI, IM,
 ; RETI/RETN, LD A,I/R, RST to page zero), the undefined opcodes (they trap
 ; on the Z180: CB 30-37, DD/FD before anything but an IX/IY instruction,
-; undocumented ED codes) and, for brevity, the unconditional JP/CALL/RET
-; and JP (HL).
+; undocumented ED codes).
 ;
 ; The summary checks the CRC routine itself on "123456789" (CBF43926).
 ; The program talks only through BDOS functions 2 and 9 and ends with JP 0;
@@ -799,6 +798,21 @@ groups:
         VEC 0,0,0,0, 0,0,0,0, 0,0,0,0,0,0, 0x20,0,0,0
         VEC 0,0,0,0, 0,0,0,0, 0,0,0,0,0,0, 0,0,0,0
 
+        GROUP n_jpnn, 28,NONE,0xFF
+        VEC 0x5C3A,0xF081,0x8ACE,0xB9C4, 0x6B92,0x3C96,0xA5E1,0x0F48, 0x9C3E,0x47D2,0xD16A,0x5E8B,0xA316,0xC300, 0xC3,<alt,>alt,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,0,0,0, 0,0,0,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,ALL,ALL,ALL, 0,0,0,0
+
+        GROUP n_callnn, 28,NONE,0xFF
+        VEC 0x5C3A,0xF081,0x8ACE,0xB9C4, 0x6B92,0x3C96,0xA5E1,0x0F48, 0x9C3E,0x47D2,0xD16A,0x5E8B,0xA316,0xC300, 0xCD,<alt,>alt,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,0,0,0, 0,0,0,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,ALL,ALL,ALL, 0,0,0,0
+
+        GROUP n_retu, 28,NONE,0xFF      ; C9 RET, E9 JP (HL)
+        VEC 0x5C3A,0xF081,alt,0xB9C4, 0x6B92,0x3C96,0xA5E1,0x0F48, 0x9C3E,0x47D2,alt,0x5E8B,0xA316,0xC300, 0xC9,0,0,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,0,0,0, 0x20,0,0,0
+        VEC 0,0,0,0, 0,0,0,0, 0,0,0,ALL,ALL,ALL, 0,0,0,0
+
         .dw 0
 
 n_alur:   .ascii "alu a,r/(hl)$"
@@ -846,6 +860,9 @@ n_call:   .ascii "call cc,nn$"
 n_ret:    .ascii "ret cc$"
 n_jr:     .ascii "djnz/jr/jr cc$"
 n_jpix:   .ascii "jp (ix)/(iy)$"
+n_jpnn:   .ascii "jp nn$"
+n_callnn: .ascii "call nn$"
+n_retu:   .ascii "ret/jp (hl)$"
 
 ; --------------------------------------------------------------- variables
 DESCLEN = 2+3+96

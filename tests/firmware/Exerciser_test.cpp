@@ -77,8 +77,11 @@ const TGroupCrcs kShortRun = {
     {"ret cc", "DDE4C8E0"},
     {"djnz/jr/jr cc", "D9AFA49C"},
     {"jp (ix)/(iy)", "FA1465FB"},
+    {"jp nn", "B50AC353"},
+    {"call nn", "99F73273"},
+    {"ret/jp (hl)", "918171F6"},
     {"crc-32 of 123456789", "CBF43926"},
-    {"all groups", "4AA1E456"},
+    {"all groups", "CE2AD94A"},
 };
 
 // The full run (level 0): 4.47 thousand million steps, some 15 s in an
@@ -130,8 +133,11 @@ const TGroupCrcs kFullRun = {
     {"ret cc", "2FEB69FE"},
     {"djnz/jr/jr cc", "03DAB7C3"},
     {"jp (ix)/(iy)", "172065E4"},
+    {"jp nn", "B50AC353"},
+    {"call nn", "99F73273"},
+    {"ret/jp (hl)", "9A2F0C95"},
     {"crc-32 of 123456789", "CBF43926"},
-    {"all groups", "5445B4BC"},
+    {"all groups", "9CD1300E"},
 };
 
 // "name ...... CRC 1A2B3C4D" lines of the output, in order.
