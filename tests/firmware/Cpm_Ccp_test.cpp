@@ -345,8 +345,8 @@ TEST_F(Ccp, CopyCopiesBetweenDrivesAndUserAreas) {
   ASSERT_TRUE(cpm.boot()) << cpm.console();
   const std::string out = cpm.command("COPY B:=A:*.COM");
   EXPECT_NE(out.find("A:COPY.COM -> B:COPY.COM\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("6 files copied"), std::string::npos) << out;
-  for (const char* name : {"COPY.COM", "INFO.COM", "BATCH.COM", "DUMP.COM", "LIFE.COM", "XMODEM.COM"}) {
+  EXPECT_NE(out.find("7 files copied"), std::string::npos) << out;
+  for (const char* name : {"COPY.COM", "INFO.COM", "BATCH.COM", "DUMP.COM", "LIFE.COM", "XMODEM.COM", "EXER.COM"}) {
     std::vector<uint8_t> a, b;
     ASSERT_TRUE(cpm.getFile(0, name, a));
     ASSERT_TRUE(cpm.getFile(1, name, b)) << name;
