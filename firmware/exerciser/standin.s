@@ -5,6 +5,8 @@
 ;   0x0005  the BDOS: function 0 ends the run, 2 writes E, 9 the string
 ;           at DE up to '$', to ASCI0 (the console); others do nothing
 ;   0x0040  the start of a short run: the command tail " 8" (level 8)
+;   0x0048  the start of a sixteenth of the full run (level 4), every group
+;           at a sixteenth of its cases: the benchmark's workload
 ; The run ends with interrupts off and HALT, for --until-halt:
 ;   tessaline-run --load exerciser.ihx --until-halt            (full run)
 ;   tessaline-run --load exerciser.ihx --pc 40 --until-halt    (short run)
@@ -19,6 +21,9 @@
         jp bdos
         .org 0x0040
 short:: ld hl,#t_short
+        jp start
+        .org 0x0048
+bench:: ld hl,#t_bench
         jp start
 
         .org 0xF000
@@ -70,3 +75,5 @@ finish: di
 t_full:  .db 0
 t_short: .db 2
         .ascii " 8"
+t_bench: .db 2
+        .ascii " 4"
