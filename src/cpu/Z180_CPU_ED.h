@@ -207,7 +207,8 @@ Z180_INLINE void TZ180Cpu::opED(TLoopRegisters& hot) {
 }
 
 // The block transfers and compares (LDI LDD LDIR LDDR CPI CPD CPIR CPDR)
-// run inside the step loop: a repeating one comes back every step. The rest
+// run inside the step loop: a repeating one comes back every step. So do the
+// IN0 reads, the status polls of every wait for a serial channel. The rest
 // of the ED set is a call.
 template <bool Checked>
 Z180_INLINE void TZ180Cpu::executeED(TLoopRegisters& hot) {
@@ -221,6 +222,13 @@ Z180_INLINE void TZ180Cpu::executeED(TLoopRegisters& hot) {
     case 0xB1: opED<0xB1, Checked>(hot); return;
     case 0xB8: opED<0xB8, Checked>(hot); return;
     case 0xB9: opED<0xB9, Checked>(hot); return;
+    case 0x00: opED<0x00, Checked>(hot); return;  // IN0 B,(m)
+    case 0x08: opED<0x08, Checked>(hot); return;
+    case 0x10: opED<0x10, Checked>(hot); return;
+    case 0x18: opED<0x18, Checked>(hot); return;
+    case 0x20: opED<0x20, Checked>(hot); return;
+    case 0x28: opED<0x28, Checked>(hot); return;
+    case 0x38: opED<0x38, Checked>(hot); return;  // IN0 A,(m)
     default:
       storeLoopRegisters(hot);
       executeEDRest<Checked>(op);
