@@ -141,6 +141,8 @@ class TZ180Cpu {
   uint32_t memoryWaitCycles = 0;
   uint32_t ioWaitCycles = 0;
   // Clock cycles clocked since construction (statistics; reset keeps it).
+  // Like FRC it takes the clocks with the serial channels and timers (see
+  // peripheralDeferred): current between calls of step.
   uint64_t elapsedClocks = 0;
 
   // ---- Internal I/O registers (index = internal address) ----
@@ -398,10 +400,12 @@ class TZ180Cpu {
   // ---- Helpers of the serial channels, timers and DMA ----
   // The serial channels and the timers are clocked lazily: clocks that bring
   // no event (a bit time, a register move, a timer reaching zero) are only
-  // counted in peripheralDeferred, and handed to the channels and timers
-  // when the next event is due (peripheralBudget clocks after the last
-  // catch-up), when software touches their registers, at reset, and at the
-  // end of every call of step, so that between calls everything is current.
+  // counted in peripheralDeferred, and handed to the channels, the timers,
+  // FRC and elapsedClocks when the next event is due (peripheralBudget
+  // clocks after the last catch-up), when software touches their registers,
+  // at reset, and at the end of every call of step, so that between calls
+  // everything is current. A budget of 0 asks for a catch-up at the end of
+  // the current step (unsettle).
   uint32_t peripheralDeferred = 0;
   uint32_t peripheralBudget = 0;
   void syncPeripherals();                      // apply the deferred clocks, then recompute the budget
