@@ -2,10 +2,11 @@
 // Only the processor's own source files include this header.
 //
 // Cycle accounting lives here and nowhere else: every memory byte the
-// processor touches goes through readMem/writeMem/fetchByte, which add
-// memoryWaitCycles; ioRead/ioWrite add ioWaitCycles. Instruction bodies only
-// assign their base timing with setCycles. A memory byte is found through the
-// page table (readMap, writeMap): one look-up, no MMU arithmetic.
+// processor touches goes through readMem/writeMem/fetchByte, which add the
+// memory wait cycles to the loop's count (TLoopRegisters); port accesses add
+// ioWaitCycles. Instruction bodies only assign their base timing with
+// hot.setCycles. A memory byte is found through the page table (readMap,
+// writeMap): one look-up, no MMU arithmetic.
 //
 // Flags: S Z - H - P/V N C. Bits 5 and 3 are never computed: every primitive
 // keeps them (and every flag it does not list) as they were.
