@@ -21,6 +21,7 @@
         .module bios
         .hd64
         .include "board.inc"
+        .include "hex.inc"
         .include "layout.inc"
         .include "bios.inc"
 
@@ -652,19 +653,8 @@ crlf:   ld hl,#s_crlf
 hex4:   ld a,h
         call hex2
         ld a,l
-hex2:   push af
-        rrca
-        rrca
-        rrca
-        rrca
-        call 1$
-        pop af
-1$:     and #0x0F
-        add a,#'0
-        cp #'9+1
-        jr c,2$
-        add a,#'A-'9-1
-2$:     push hl
+hex2:   HEX2
+        push hl
         ld c,a
         call conout
         pop hl

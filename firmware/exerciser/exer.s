@@ -34,6 +34,7 @@
 ; the start. Nothing here touches an I/O port.
         .module exer
         .hd64
+        .include "hex.inc"
         .area EXER (ABS)
         .org 0x0100
 
@@ -533,18 +534,7 @@ pcrc:   ld de,#m_crc
         djnz 1$
         jp crlf
 
-phex:   push af
-        rrca
-        rrca
-        rrca
-        rrca
-        call 1$
-        pop af
-1$:     and #0x0F
-        cp #10
-        jr c,2$
-        add a,#7
-2$:     add a,#'0
+phex:   HEX2
         jp putc
 
 m_head: .ascii "Tessaline instruction exerciser, level $"

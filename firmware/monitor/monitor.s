@@ -11,6 +11,7 @@
         .module monitor
         .hd64
         .include "board.inc"
+        .include "hex.inc"
 
 ; ---------------------------------------------------------------- workspace
 RXBUF   = 0xF000        ; 256-byte key ring; its high byte is RXPAGE
@@ -648,19 +649,8 @@ hex4:   ld a,h
         ld a,l
         ; fall through
 ; Sends A as two hex digits.
-hex2:   push af
-        rrca
-        rrca
-        rrca
-        rrca
-        call 1$
-        pop af
-1$:     and #0x0F
-        add a,#'0
-        cp #'9+1
-        jr c,2$
-        add a,#'A-'9-1
-2$:     jp putc
+hex2:   HEX2
+        jp putc
 
 crlf:   ld a,#CR
         call putc
