@@ -61,12 +61,7 @@ bdos:   ld a,c
         inc de
         jr 1$
 conout: ld a,e
-putc:   push af
-1$:     in0 a,(STAT0)
-        and #STAT_TDRE
-        jr z,1$
-        pop af
-        out0 (TDR0),a
+putc:   PUTC0
         ret
 
 finish: di

@@ -682,12 +682,7 @@ cls:    ld hl,#s_plain
 
 ; ---------------------------------------------------------------- console
 ; Sends A once the transmitter takes it; keeps every register and flag.
-putc:   push af
-1$:     in0 a,(STAT0)
-        and #STAT_TDRE
-        jr z,1$
-        pop af
-        out0 (TDR0),a
+putc:   PUTC0
         ret
 
 ; A = the next key; waits for one.
