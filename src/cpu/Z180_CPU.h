@@ -225,7 +225,7 @@ class TZ180Cpu {
     uint16_t pc;
     uint8_t r;
     uint32_t machineCycles, clockCycles, waitCycles;
-    uint32_t memoryWaitCycles;  // a copy: only port writes (DCNTL) change it
+    uint32_t memoryWaitCycles;  // a copy: only a DCNTL write changes it
     void setCycles(uint32_t machine, uint32_t clock) {
       machineCycles = machine;
       clockCycles = clock;
